@@ -50,9 +50,9 @@ Modes besides "normal", each an attack or a check of one:
             open and "opened N" at the end
   fakes     answers discovery queries on --port with --count fake managers
             "Tessaro", each with a transport port of its own on 127.0.0.1:
-            the even ones answer a hello with a challenge and then say
-            nothing, the odd ones accept and say nothing; prints "ready" and
-            "answered N", for --hold seconds
+            one in --answering answers a hello with a challenge and then
+            says nothing, the others accept and say nothing; prints "ready"
+            and "answered N", for --hold seconds
 """
 
 import argparse
@@ -373,7 +373,7 @@ def run_fakes(a):
         srv.bind(("127.0.0.1", 0))
         srv.listen(8)
         srv.setblocking(False)
-        listeners[srv] = (os.urandom(16), i % 2 == 0)
+        listeners[srv] = (os.urandom(16), i % a.answering == 0)
     conns = {}  # socket -> (fake id, answers), or None once it said what it says
     answered = 0
     print("ready", flush=True)
@@ -587,9 +587,11 @@ def main():
     ap.add_argument("--profile", default="TessaroApp1:py 9", help="the text of the profile it lists")
     ap.add_argument("--salt", default="", help="rogue: the salt (hex) of every challenge")
     ap.add_argument("--exchanges", type=int, default=2, help="rogue with --salt: the hellos it answers")
+    ap.add_argument("--answering", type=int, default=2, help="fakes: one in this many sends a challenge")
     a = ap.parse_args()
     limit = {"hold": 5000, "proofs": 60000}.get(a.mode, 500)
     assert a.tries <= 100 and a.count <= limit and a.hold <= 40 and a.fill <= 1 << 30 and a.exchanges <= 10
+    assert a.answering >= 1
 
     if a.mode == "rogue":
         run_rogue(a)

@@ -36,6 +36,8 @@ constexpr int kStretchThreads = 2;
 // room for a flood of them, so that a peer's connection is not dropped
 // (and retried only a second later) while the flood is turned away.
 constexpr int kListenBacklog = 1024;
+// Connections taken from the system on each turn of the event loop.
+constexpr int kAcceptBatch = 64;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
@@ -182,14 +184,14 @@ class TTetheringManager::Impl : public QObject {
     listener_ = listener;
     query_ = query;
     server_ = server;
-    server_->setMaxPendingConnections(std::max(1, settings_.MaxPending));
+    server_->setMaxPendingConnections(kAcceptBatch);
     connect(listener_, &QUdpSocket::readyRead, this, [this] { ReadQueries(); });
     connect(query_, &QUdpSocket::readyRead, this, [this] { ReadAnswers(); });
     // Taken on the next turn of the loop, not inside the server's own
     // notification: that one goes on accepting while the system has more,
     // and a flood that reconnects as fast as it is turned away would keep
-    // it (and the window) busy for good. Left waiting, at most MaxPending
-    // are accepted for each turn.
+    // it (and the window) busy for good. Left waiting, at most
+    // kAcceptBatch are accepted for each turn.
     connect(server_, &QTcpServer::newConnection, this, [this] {
       if (acceptDue_) return;
       acceptDue_ = true;
