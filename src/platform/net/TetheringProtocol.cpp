@@ -351,11 +351,12 @@ TResourceHeader DecodeResource(std::span<const uint8_t> frame, std::span<const u
   });
 }
 
-TKey PairingKey(std::string_view code, const TSalt& salt) {
+TKey PairingKey(std::string_view code, const TSalt& salt, const TNonce& initiatorNonce) {
   std::vector<uint8_t> saltIn;
   static const char kLabel[] = "DVXT-pair";
   saltIn.insert(saltIn.end(), kLabel, kLabel + sizeof kLabel - 1);
   PutBytes(saltIn, salt);
+  PutBytes(saltIn, initiatorNonce);
   TKey key{};
   static const char kNone[1] = {0};
   if (PKCS5_PBKDF2_HMAC(code.empty() ? kNone : code.data(), static_cast<int>(code.size()), saltIn.data(),

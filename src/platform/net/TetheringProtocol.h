@@ -5,7 +5,10 @@
 //
 // Integers are little-endian. A string is a u16 byte count and that many
 // bytes of UTF-8. An id is 16 random bytes, chosen by each manager when it
-// is created. Protocol version: 2.
+// is created. Protocol version: kProtocolVersion (4). Both sides send it in
+// every datagram and in hello and challenge; a manager ignores datagrams and
+// closes connections of any other version, so copies that speak different
+// versions neither find nor pair with each other.
 //
 // Discovery (UDP, one datagram each, at most 1024 bytes):
 //   query   "DVXT" u16 version  u8 1  id(manager)
@@ -29,21 +32,30 @@
 //   3 proof      I->R  mac(I)
 //   4 confirm    R->I  mac(R)
 // with
-//   K      = PBKDF2-HMAC-SHA-256(code, "DVXT-pair" | salt, kPairingIterations, 32 bytes)
+//   K      = PBKDF2-HMAC-SHA-256(code, "DVXT-pair" | salt | nonce(I), kPairingIterations, 32 bytes)
 //   T      = nonce(I) | nonce(R) | id(I) | id(R) | salt
 //   mac(I) = HMAC-SHA-256(K, "DVXT-I" | T)
 //   mac(R) = HMAC-SHA-256(K, "DVXT-R" | T)
-// R chooses a fresh salt and nonce for every connection. The side that
-// connects proves first: anyone on the network can connect to a responder,
+// R chooses a fresh salt and nonce for every connection, and I's fresh
+// nonce is stretched with the code too: a responder that picks the salt
+// cannot stretch guesses once for every initiator, each guess at a proof
+// it was sent serves that exchange only. The side that connects proves
+// first: anyone on the network can connect to a responder,
 // so a responder sends nothing derived from the code (hello and challenge
 // are public values) until the initiator's proof has checked. I checks R's
 // proof before it sends or takes anything else, and connects only to
-// managers that answered its own discovery. The code is never sent. A side
+// managers that answered its own discovery, a few at a time, each given a
+// short time to send its challenge (anyone may answer a discovery, for as
+// many managers as it likes). The code is never sent. A side
 // that receives a wrong proof, another version or its own id closes the
 // connection. A responder counts the failed pairings of each address and,
 // after a few, turns that address away for a time that doubles each time.
+// It checks proofs (a stretch each) fairly across addresses: one proof of
+// an address waits at a time (a newer one closes the connection of the
+// older), and the address that had the fewest checked goes first.
 // Version 2 had R prove first in its challenge (and no confirm message);
-// the versions do not pair with each other.
+// version 3 stretched the code with the salt alone. The versions do not pair
+// with each other.
 //
 // After message 4 every frame is sealed:
 //   u32 length  then AES-256-GCM(u8 type, body) and its 16-byte tag,
@@ -82,7 +94,7 @@ namespace plat::tether {
 // A message of a peer that breaks the protocol; the connection is closed.
 DVX_DECLARE_EXCEPTION(EProtocolError, Exception);
 
-inline constexpr uint16_t kProtocolVersion = 3;
+inline constexpr uint16_t kProtocolVersion = 4;
 inline constexpr size_t kIdSize = 16;
 inline constexpr size_t kNonceSize = 32;
 inline constexpr size_t kSaltSize = 16;
@@ -233,8 +245,9 @@ struct TTranscript {
   TSalt Salt{};
 };
 
-// The code stretched with PBKDF2-HMAC-SHA-256 (kPairingIterations rounds).
-TKey PairingKey(std::string_view code, const TSalt& salt);
+// The code stretched with PBKDF2-HMAC-SHA-256 (kPairingIterations rounds),
+// bound to the responder's salt and the initiator's nonce.
+TKey PairingKey(std::string_view code, const TSalt& salt, const TNonce& initiatorNonce);
 // The proof of one side ("DVXT-I" for the initiator, "DVXT-R" for the
 // responder) and its check in constant time.
 TMac PairingProof(bool initiator, const TKey& key, const TTranscript& t);

@@ -25,7 +25,11 @@ Modes besides "normal", each an attack or a check of one:
   flip      pairs, then sends a sealed frame with one bit changed
   rogue     listens as a responder on --listen (a port, 0 for any; prints
             "listening PORT"), answers the first hello with a challenge and
-            reports every frame it is sent
+            reports every frame it is sent; with --salt HEX it answers
+            --exchanges hellos in turn, each with that salt, and checks each
+            proof against the code --password stretched once for the salt
+            ("table yes|no") and stretched for the exchange ("exchange KEY
+            yes|no")
   hold      one silent connection from each of the --sources addresses,
             opened again whenever the responder closes it, for --hold
             seconds (at most --count openings in all): prints "holding N"
@@ -39,6 +43,16 @@ Modes besides "normal", each an attack or a check of one:
   stream    --count peers pair at once, each declares a resource of --size
             bytes, and after a pause sends all of it; prints per peer
             "stream-sent" or "stream-refused"
+  proofs    one connection from each of the --sources addresses, each sending
+            a hello and 32 random bytes as its proof in one write, opened
+            again whenever the responder closes it, for --hold seconds (at
+            most --count openings in all); prints "flooding" once all are
+            open and "opened N" at the end
+  fakes     answers discovery queries on --port with --count fake managers
+            "Tessaro", each with a transport port of its own on 127.0.0.1:
+            one in --answering answers a hello with a challenge and then
+            says nothing, the others accept and say nothing; prints "ready"
+            and "answered N", for --hold seconds
 """
 
 import argparse
@@ -53,7 +67,7 @@ import time
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 MAGIC = b"DVXT"
-VERSION = 3
+VERSION = 4
 ITERATIONS = 100000
 HELLO, CHALLENGE, PROOF, CONFIRM, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 4, 5, 6, 8
 
@@ -106,8 +120,8 @@ def hkdf(ikm, salt, info, n):
     return out[:n]
 
 
-def pairing_key(code, salt):
-    return hashlib.pbkdf2_hmac("sha256", code.encode("utf-8"), b"DVXT-pair" + salt, ITERATIONS, 32)
+def pairing_key(code, salt, initiator_nonce):
+    return hashlib.pbkdf2_hmac("sha256", code.encode("utf-8"), b"DVXT-pair" + salt + initiator_nonce, ITERATIONS, 32)
 
 
 def proof(label, key, transcript):
@@ -178,7 +192,7 @@ class Session:
         _, at = read_string(body, 18)
         r_nonce, salt = body[at:at + 32], body[at + 32:at + 48]
         assert len(body) == at + 48, "a challenge carries public values only"
-        key = pairing_key(self.password, salt)
+        key = pairing_key(self.password, salt, nonce)
         transcript = nonce + r_nonce + self.my_id + r_id + salt
         # The one who connects proves first; the responder confirms.
         self.send(frame(PROOF, proof(b"DVXT-I", key, transcript)))
@@ -250,6 +264,9 @@ def run_rogue(a):
     srv.listen(4)
     srv.settimeout(20)
     print("listening %d" % srv.getsockname()[1], flush=True)
+    if a.salt:
+        run_fixed_salt(a, srv, bytes.fromhex(a.salt))
+        return
     conn, _ = srv.accept()
     conn.settimeout(10)
     kind, body = recv_frame(conn)
@@ -264,6 +281,134 @@ def run_rogue(a):
         print("closed", flush=True)
     except socket.timeout:
         print("timeout", flush=True)
+
+
+def run_fixed_salt(a, srv, salt):
+    """A rogue responder that gives every initiator the same salt, with a
+    table of one entry: the right code, stretched once for that salt as
+    protocol 3 stretched it. Each proof it is sent is checked against that
+    entry and against the code stretched for the exchange."""
+    table = hashlib.pbkdf2_hmac("sha256", a.password.encode("utf-8"), b"DVXT-pair" + salt, ITERATIONS, 32)
+    for _ in range(a.exchanges):
+        conn, _ = srv.accept()
+        conn.settimeout(10)
+        try:
+            kind, body = recv_frame(conn)
+            assert kind == HELLO, kind
+            i_id = body[2:18]
+            _, at = read_string(body, 18)
+            i_nonce = body[at:at + 32]
+            r_id, r_nonce = os.urandom(16), os.urandom(32)
+            conn.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + r_id + string("Tessaro") + r_nonce + salt))
+            kind, mac = recv_frame(conn)
+            assert kind == PROOF, kind
+        finally:
+            conn.close()
+        transcript = i_nonce + r_nonce + i_id + r_id + salt
+        key = pairing_key(a.password, salt, i_nonce)
+        print("table %s" % ("yes" if proof(b"DVXT-I", table, transcript) == mac else "no"), flush=True)
+        print("exchange %s %s" % (key.hex(), "yes" if proof(b"DVXT-I", key, transcript) == mac else "no"), flush=True)
+
+
+def run_proofs(a, host, tcp_port):
+    import select
+    sources = a.sources.split(",")
+    conns = {}  # source -> [socket, hello and proof sent]
+    opened = 0
+
+    def open_from(source):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((source, 0))
+        s.setblocking(False)
+        s.connect_ex((host, tcp_port))
+        return [s, False]
+
+    def hello_and_proof():
+        hello = frame(HELLO, struct.pack("<H", VERSION) + os.urandom(16) + string("Tessaro") + os.urandom(32))
+        return hello + frame(PROOF, os.urandom(32))
+
+    end = time.time() + a.hold
+    announced = False
+    while time.time() < end:
+        for src in sources:
+            if conns.get(src) is None and opened < a.count:
+                conns[src] = open_from(src)
+                opened += 1
+        if not announced and len(conns) == len(sources):
+            print("flooding", flush=True)
+            announced = True
+        live = [c for c in conns.values() if c]
+        if not live:
+            break
+        readable, writable, _ = select.select([c[0] for c in live if c[1]], [c[0] for c in live if not c[1]], [], 0.05)
+        for src, c in list(conns.items()):
+            if not c:
+                continue
+            closed = False
+            try:
+                if c[0] in writable:
+                    c[0].send(hello_and_proof())  # one write
+                    c[1] = True
+                if c[0] in readable and c[0].recv(4096) == b"":
+                    closed = True
+            except OSError:
+                closed = True
+            if closed:
+                c[0].close()
+                conns[src] = None
+    for c in conns.values():
+        if c:
+            c[0].close()
+    print("opened %d" % opened, flush=True)
+
+
+def run_fakes(a):
+    import select
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    udp.bind(("0.0.0.0", a.port))
+    listeners = {}  # socket -> fake manager id
+    for i in range(a.count):
+        srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        srv.bind(("127.0.0.1", 0))
+        srv.listen(8)
+        srv.setblocking(False)
+        listeners[srv] = (os.urandom(16), i % a.answering == 0)
+    conns = {}  # socket -> (fake id, answers), or None once it said what it says
+    answered = 0
+    print("ready", flush=True)
+    end = time.time() + a.hold
+    while time.time() < end:
+        readable = select.select([udp] + list(listeners) + [c for c, v in conns.items() if v], [], [], 0.1)[0]
+        for r in readable:
+            if r is udp:
+                data, sender = udp.recvfrom(2048)
+                if data[:4] != MAGIC or len(data) < 7 or data[6] != 1 or not sender[0].startswith("127."):
+                    continue
+                for srv, (fake_id, _) in listeners.items():
+                    udp.sendto(MAGIC + struct.pack("<HB", VERSION, 2) + fake_id + string("Tessaro")
+                               + struct.pack("<H", srv.getsockname()[1]), sender)
+                answered += 1
+                print("answered %d" % len(listeners), flush=True)
+            elif r in listeners:
+                try:
+                    conn, _ = r.accept()
+                except OSError:
+                    continue
+                conns[conn] = listeners[r]
+            else:
+                fake_id, answers = conns[r]
+                try:
+                    data = r.recv(4096)
+                except OSError:
+                    data = b""
+                if data and answers:
+                    r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + fake_id + string("Tessaro")
+                                    + os.urandom(32) + os.urandom(16)))
+                conns[r] = None  # says nothing more; held until the end
+    for c in list(conns) + list(listeners):
+        c.close()
+    udp.close()
 
 
 def run_probe(host, tcp_port, my_id):
@@ -440,11 +585,19 @@ def main():
     ap.add_argument("--size", type=int, default=1 << 20)
     ap.add_argument("--fill", type=int, default=0, help="bytes of one more resource, hint Textbig")
     ap.add_argument("--profile", default="TessaroApp1:py 9", help="the text of the profile it lists")
+    ap.add_argument("--salt", default="", help="rogue: the salt (hex) of every challenge")
+    ap.add_argument("--exchanges", type=int, default=2, help="rogue with --salt: the hellos it answers")
+    ap.add_argument("--answering", type=int, default=2, help="fakes: one in this many sends a challenge")
     a = ap.parse_args()
-    assert a.tries <= 100 and a.count <= (5000 if a.mode == "hold" else 500) and a.hold <= 30 and a.fill <= 1 << 30
+    limit = {"hold": 5000, "proofs": 60000}.get(a.mode, 500)
+    assert a.tries <= 100 and a.count <= limit and a.hold <= 40 and a.fill <= 1 << 30 and a.exchanges <= 10
+    assert a.answering >= 1
 
     if a.mode == "rogue":
         run_rogue(a)
+        return
+    if a.mode == "fakes":
+        run_fakes(a)
         return
     if a.connect:
         my_id, host, tcp_port = os.urandom(16), "127.0.0.1", a.connect
@@ -460,6 +613,9 @@ def main():
         return
     if a.mode == "hold":
         run_hold(a, host, tcp_port)
+        return
+    if a.mode == "proofs":
+        run_proofs(a, host, tcp_port)
         return
     if a.mode == "probe":
         run_probe(host, tcp_port, my_id)

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -288,25 +289,32 @@ TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
 TEST(TetheringProtocol, TheCodeIsStretchedAndTheProofsBindBothSides) {
   EXPECT_GE(kPairingIterations, 100000);
   // The key against Python's own PBKDF2 with the iteration count the
-  // protocol note gives.
+  // protocol note gives: salt and the initiator's nonce.
   const TSalt salt = RandomSalt();
-  std::string saltHex;
-  for (uint8_t b : salt) saltHex += "0123456789abcdef"[b >> 4], saltHex += "0123456789abcdef"[b & 15];
+  const TNonce nonce = RandomNonce();
+  auto hex = [](std::span<const uint8_t> bytes) {
+    std::string out;
+    for (uint8_t b : bytes) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
   QProcess py;
   py.start("/usr/bin/python3", {"-c",
                                 "import hashlib,sys;print(hashlib.pbkdf2_hmac('sha256',b'K7M-code',b'DVXT-pair'+"
                                 "bytes.fromhex(sys.argv[1]),100000,32).hex())",
-                                QString::fromStdString(saltHex)});
+                                QString::fromStdString(hex(salt) + hex(nonce))});
   ASSERT_TRUE(py.waitForFinished(30000));
-  const TKey key = PairingKey("K7M-code", salt);
-  std::string keyHex;
-  for (uint8_t b : key) keyHex += "0123456789abcdef"[b >> 4], keyHex += "0123456789abcdef"[b & 15];
-  EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), keyHex);
+  const TKey key = PairingKey("K7M-code", salt, nonce);
+  EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), hex(key));
+  // The same salt with another initiator's nonce stretches to another key:
+  // a salt the responder chose serves one exchange only.
+  TNonce otherNonce = nonce;
+  otherNonce[31] ^= 1;
+  EXPECT_NE(PairingKey("K7M-code", salt, otherNonce), key);
 
-  TTranscript t{RandomNonce(), RandomNonce(), RandomId(), RandomId(), salt};
+  TTranscript t{nonce, RandomNonce(), RandomId(), RandomId(), salt};
   const TMac m = PairingProof(true, key, t);
   EXPECT_TRUE(SameMac(m, PairingProof(true, key, t)));
-  EXPECT_FALSE(SameMac(m, PairingProof(true, PairingKey("K7M-codf", salt), t)));
+  EXPECT_FALSE(SameMac(m, PairingProof(true, PairingKey("K7M-codf", salt, nonce), t)));
   EXPECT_FALSE(SameMac(m, PairingProof(false, key, t)));
   for (int field = 0; field < 5; ++field) {
     TTranscript other = t;
@@ -508,7 +516,7 @@ TEST(TetheringAttack, AHelloGetsNothingToCheckACodeAgainst) {
   const THello c = DecodeHello(std::span(reply).subspan(4));
   EXPECT_EQ(FrameType(std::span(reply).subspan(4)), TMessageType::Challenge);
   const TTranscript t{h.Nonce, c.Nonce, h.ManagerId, c.ManagerId, c.Salt};
-  const TKey key = PairingKey(code, c.Salt);
+  const TKey key = PairingKey(code, c.Salt, h.Nonce);
   for (const TMac& derived : {PairingProof(true, key, t), PairingProof(false, key, t)})
     EXPECT_EQ(std::search(reply.begin(), reply.end(), derived.begin(), derived.end()), reply.end());
   Settle();
@@ -531,6 +539,41 @@ TEST(TetheringAttack, ARogueResponderGetsOneStretchedProofAndNoPairing) {
   EXPECT_TRUE(Has(out, "closed")) << out;
   EXPECT_GE(kPairingIterations, 100000);
   ASSERT_TRUE(WaitFor([&] { return a.Failures == 1; }, 10000));
+  EXPECT_TRUE(a.Manager.PairedManagers().empty());
+}
+
+// A rogue responder that gives every initiator the same salt gains nothing
+// from it: the initiator's nonce is stretched with the code, so a table of
+// codes stretched for that salt checks no proof, and the two exchanges
+// stretch the right code to two different keys.
+TEST(TetheringAttack, ARogueSaltServesOneExchangeOnly) {
+  const uint16_t port = FreeUdpPort();
+  const std::string code = "K7M-code-42";
+  Node a(u"Tessaro", FromUtf8(code), port);
+  PyPeer rogue({"--mode", "rogue", "--salt", "00112233445566778899aabbccddeeff", "--password", code});
+  const std::string listening = rogue.WaitLine("listening ");
+  ASSERT_FALSE(listening.empty());
+  const TTetheringManagerInfo info{u"", u"Tessaro", FromUtf8("127.0.0.1:" + listening.substr(10))};
+  for (int exchange = 1; exchange <= 2; ++exchange) {
+    a.Manager.PairManager(info);
+    ASSERT_TRUE(WaitFor([&] { return a.Failures == exchange; }, 15000)) << exchange;
+  }
+  const std::string out = rogue.Finish();
+  std::vector<std::string> keys;
+  int table = 0;
+  for (const std::string& line : rogue.Lines()) {
+    if (line.rfind("table ", 0) == 0) {
+      ++table;
+      EXPECT_EQ(line, "table no") << out;
+    }
+    if (line.rfind("exchange ", 0) == 0) {
+      EXPECT_TRUE(line.ends_with(" yes")) << out;  // the proof is the code's, stretched for this exchange
+      keys.push_back(line.substr(9, 64));
+    }
+  }
+  EXPECT_EQ(table, 2) << out;
+  ASSERT_EQ(keys.size(), 2u) << out;
+  EXPECT_NE(keys[0], keys[1]);
   EXPECT_TRUE(a.Manager.PairedManagers().empty());
 }
 
@@ -633,6 +676,90 @@ TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
   EXPECT_EQ(paired, 10);
   EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, 5000)) << refused.Count;
   EXPECT_TRUE(refused.LastAddress.starts_with(u"127.0.0.")) << ToUtf8(refused.LastAddress);
+}
+
+// Addresses 127.0.1.1 to 127.0.1.n (loopback aliases), joined with commas.
+std::string AliasSources(int n) {
+  std::string sources;
+  for (int i = 1; i <= n; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.1." + std::to_string(i));
+  return sources;
+}
+
+// 250 addresses each send a hello and a random proof in one write, and
+// again as soon as the connection closes: every proof costs a stretch of the
+// code, far more than the responder can do. Proofs wait one for each address
+// and are checked fairly across addresses, so a peer with the code still
+// pairs within 30 s, while the flood goes on.
+TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  const TTetheringManagerInfo toB = [&] {
+    a.Discover(u"Tessaro");
+    for (const auto& m : a.Found)
+      if (m.ManagerIdentifier == b.Manager.Identifier()) return m;
+    return TTetheringManagerInfo{};
+  }();
+  PyPeer flood(
+      {"--connect", PortText(b), "--mode", "proofs", "--sources", AliasSources(250), "--hold", "40", "--count", "60000"});
+  ASSERT_EQ(flood.WaitLine("flooding"), "flooding");
+  QElapsedTimer clock;
+  clock.start();
+  Settle(1000);  // the flood has filled the queue of proofs
+  int tries = 0;
+  bool paired = false;
+  while (!paired && clock.elapsed() < 30000) {
+    ++tries;
+    const int failures = a.Failures;
+    a.Manager.PairManager(toB);
+    WaitFor([&] { return !a.Manager.PairedManagers().empty() || a.Failures > failures; }, 8000);
+    paired = !a.Manager.PairedManagers().empty();
+    if (!paired) Settle(300);  // and tries again, as a user would
+  }
+  const qint64 took = clock.elapsed();
+  std::string why;
+  for (const TPairingFailure& f : a.FailureList) why += ToUtf8(f.Reason) + "; ";
+  EXPECT_TRUE(paired) << tries << " tries in " << took << " ms: " << why;
+  EXPECT_LT(took, 30000) << tries << " tries";
+  // The flood was real: many of its proofs were stretched and failed.
+  EXPECT_GT(b.Failures, 10);
+  std::cout << "paired after " << took << " ms, " << tries << " tries (" << why << "); " << b.Failures
+            << " failed proofs\n";
+}
+
+// A rogue answers a discovery with 256 fake managers: most accept and say
+// nothing, one in 32 answers the hello and then says nothing (each of those
+// costs this side a stretch of the code). Tried a few at a time, each with a
+// short time to answer, they hold up a pairing only a while: the real
+// manager, asked for last, pairs within 30 s.
+TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port);
+  PyPeer rogue(
+      {"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold", "40"});
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready");
+  Node a(u"Tessaro", u"K7M-code-42", port);
+  for (int i = 0; i < 5 && a.Found.size() != 257; ++i) {  // a busy machine answers late
+    a.Discovered = false;
+    a.Manager.DiscoverManagers(2000);
+    ASSERT_TRUE(WaitFor([&] { return a.Discovered; }));
+  }
+  ASSERT_EQ(a.Found.size(), 257u);
+  std::vector<TTetheringManagerInfo> order;
+  for (const auto& m : a.Found)
+    if (m.ManagerIdentifier != b.Manager.Identifier()) order.push_back(m);
+  for (const auto& m : a.Found)
+    if (m.ManagerIdentifier == b.Manager.Identifier()) order.push_back(m);
+  ASSERT_EQ(order.back().ManagerIdentifier, b.Manager.Identifier());
+  QElapsedTimer clock;
+  clock.start();
+  for (const auto& m : order) a.Manager.PairManager(m);  // as the program does, in list order
+  EXPECT_TRUE(WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, 30000));
+  const qint64 took = clock.elapsed();
+  EXPECT_LT(took, 30000);
+  ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
+  EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
+  EXPECT_GE(a.Failures, 200);  // the fakes before it were tried and given up
+  std::cout << "paired after " << took << " ms; " << a.Failures << " fakes given up\n";
 }
 
 TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {

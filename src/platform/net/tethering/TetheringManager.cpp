@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <tuple>
 
 #include "platform/rtl/Exception.h"
 
@@ -26,7 +28,16 @@ using namespace tether;
 
 namespace {
 
-constexpr size_t kMaxFoundManagers = 256;
+// Answers kept from one discovery, and pairings waiting their turn.
+constexpr size_t kMaxFoundManagers = 1024;
+// Codes stretched at once.
+constexpr int kStretchThreads = 2;
+// Connections the system may hold for the transport before they are taken:
+// room for a flood of them, so that a peer's connection is not dropped
+// (and retried only a second later) while the flood is turned away.
+constexpr int kListenBacklog = 1024;
+// Connections taken from the system on each turn of the event loop.
+constexpr int kAcceptBatch = 64;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
@@ -74,8 +85,10 @@ struct TPeer {
   UString ConnectionString;
   std::string Address;    // the other side's IP address
   std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
-  bool ProofReceived = false;  // a responder that was sent a proof: a pairing attempt
-  bool Deriving = false;  // the code is being stretched; frames wait
+  bool ProofReceived = false;  // a responder that was sent a proof
+  std::chrono::steady_clock::time_point ProofAt{};
+  bool Stretched = false;  // the code was stretched for it: a pairing attempt
+  bool Deriving = false;  // the code is (or waits to be) stretched; frames wait
   uint64_t Serial = 0;    // names the connection to work done on another thread
   TTranscript Transcript;
   TKey Key{};
@@ -84,7 +97,9 @@ struct TPeer {
 
 class TTetheringManager::Impl : public QObject {
  public:
-  explicit Impl(TTetheringManager& owner) : owner_(owner), id_(RandomId()) { stretcher_.setMaxThreadCount(2); }
+  explicit Impl(TTetheringManager& owner) : owner_(owner), id_(RandomId()) {
+    stretcher_.setMaxThreadCount(kStretchThreads);
+  }
   ~Impl() override {
     for (auto& p : peers_) p->Closed = true;
     // What a stretch still posts is dropped with this object's events.
@@ -115,16 +130,34 @@ class TTetheringManager::Impl : public QObject {
     std::chrono::steady_clock::time_point Until{};
     // Time its closed connections spent unpaired in the current window.
     int64_t PendingMs = 0;
+    // Its proofs checked (each a stretch of the code) in the current window.
+    int Stretches = 0;
     std::chrono::steady_clock::time_point WindowStart{};
   };
   std::map<std::string, TAttempts> attempts_;
   int64_t heldResources_ = 0;  // received streams not yet handed to their profile
   // Stretches codes (PBKDF2, tens of milliseconds each) off the event loop's thread.
   QThreadPool stretcher_;
+  // Stretches waiting for a thread, and how many run.
+  struct TStretch {
+    uint64_t Serial = 0;
+    bool Initiator = false;
+    std::string Address;
+    std::string Code;
+    TSalt Salt{};
+    TNonce InitiatorNonce{};
+    uint64_t Order = 0;
+    std::function<void(TPeer&)> Then;
+  };
+  std::vector<TStretch> stretches_;
+  int stretching_ = 0;
+  uint64_t nextOrder_ = 0;
+  std::deque<TTetheringManagerInfo> toPair_;  // pairings asked for, waiting their turn
   uint64_t nextSerial_ = 0;
   QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
   TRefusedConnections refused_;
   bool refusedReportDue_ = false;
+  bool acceptDue_ = false;
 
   // ---- life cycle
 
@@ -140,6 +173,7 @@ class TTetheringManager::Impl : public QObject {
     auto* query = new QUdpSocket(this);
     auto* server = new QTcpServer(this);
     QHostAddress listenAt(QString::fromStdString(settings_.ListenAddress));
+    server->setListenBacklogSize(kListenBacklog);
     if (!query->bind(QHostAddress::AnyIPv4, 0) || listenAt.isNull() || !server->listen(listenAt, settings_.ListenPort)) {
       UString why = FromUtf8(server->errorString().toStdString());
       delete listener;
@@ -150,10 +184,22 @@ class TTetheringManager::Impl : public QObject {
     listener_ = listener;
     query_ = query;
     server_ = server;
-    server_->setMaxPendingConnections(std::max(1, settings_.MaxPending));
+    server_->setMaxPendingConnections(kAcceptBatch);
     connect(listener_, &QUdpSocket::readyRead, this, [this] { ReadQueries(); });
     connect(query_, &QUdpSocket::readyRead, this, [this] { ReadAnswers(); });
-    connect(server_, &QTcpServer::newConnection, this, [this] { Accept(); });
+    // Taken on the next turn of the loop, not inside the server's own
+    // notification: that one goes on accepting while the system has more,
+    // and a flood that reconnects as fast as it is turned away would keep
+    // it (and the window) busy for good. Left waiting, at most
+    // kAcceptBatch are accepted for each turn.
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+      if (acceptDue_) return;
+      acceptDue_ = true;
+      Post([this] {
+        acceptDue_ = false;
+        Accept();
+      });
+    });
     discoveryTimer_ = new QTimer(this);
     discoveryTimer_->setSingleShot(true);
     connect(discoveryTimer_, &QTimer::timeout, this, [this] { EndDiscovery(); });
@@ -172,6 +218,9 @@ class TTetheringManager::Impl : public QObject {
     remoteProfiles_.clear();
     inbound_.clear();
     attempts_.clear();
+    toPair_.clear();
+    for (TStretch& st : stretches_) OPENSSL_cleanse(st.Code.data(), st.Code.size());
+    stretches_.clear();
     for (TTetheringAppProfile* p : profiles_) p->connected_.clear();
     delete listener_;
     delete query_;
@@ -285,10 +334,11 @@ class TTetheringManager::Impl : public QObject {
     p.Timer = new QTimer(socket);
     p.Timer->setSingleShot(true);
     connect(p.Timer, &QTimer::timeout, socket, [this, &p] {
-      if (!p.Initiator && !p.ProofReceived) Refuse(p, u"did not pair in time");
-      else Fail(p, u"no answer in time");
+      if (p.Initiator || p.Stretched) Fail(p, u"no answer in time");
+      else Refuse(p, p.ProofReceived ? u"its proof waited too long" : u"did not pair in time");
     });
-    p.Timer->start(settings_.HandshakeTimeoutMs);
+    // A pairing asked for waits a short time for the answer, then the rest.
+    p.Timer->start(initiator ? settings_.AnswerTimeoutMs : settings_.HandshakeTimeoutMs);
     connect(socket, &QTcpSocket::readyRead, socket, [this, &p] { Read(p); });
     connect(socket, &QTcpSocket::disconnected, socket, [this, &p] { Lost(p); });
     connect(socket, &QTcpSocket::errorOccurred, socket, [this, &p] { Lost(p); });
@@ -296,11 +346,18 @@ class TTetheringManager::Impl : public QObject {
     return p;
   }
 
-  bool Pending(const TPeer& p) const { return !p.Closed && p.State != TPeer::TState::Paired; }
+  // Whether a connection holds a place in the pool of pairings: one from
+  // another manager until its proof came (then it waits for a stretch), one
+  // this manager opened until the other side answered.
+  static bool HoldsPlace(const TPeer& p) {
+    if (p.Closed) return false;
+    if (p.Initiator) return p.State == TPeer::TState::AwaitChallenge;
+    return p.State != TPeer::TState::Paired && !p.ProofReceived;
+  }
 
   size_t PendingCount(bool initiator, const std::string* address = nullptr) const {
     return static_cast<size_t>(std::count_if(peers_.begin(), peers_.end(), [&](const auto& p) {
-      return Pending(*p) && p->Initiator == initiator && (!address || p->Address == *address);
+      return HoldsPlace(*p) && p->Initiator == initiator && (!address || p->Address == *address);
     }));
   }
 
@@ -351,6 +408,7 @@ class TTetheringManager::Impl : public QObject {
     if (now - a.WindowStart >= std::chrono::milliseconds(settings_.PendingBudgetWindowMs)) {
       a.WindowStart = now;
       a.PendingMs = 0;
+      a.Stretches = 0;
     }
     return a;
   }
@@ -368,13 +426,13 @@ class TTetheringManager::Impl : public QObject {
         now - it->second.WindowStart < std::chrono::milliseconds(settings_.PendingBudgetWindowMs))
       spent = it->second.PendingMs;
     for (const auto& p : peers_)
-      if (Pending(*p) && !p->Initiator && p->Address == address) spent += Age(*p, now);
+      if (HoldsPlace(*p) && !p->Initiator && p->Address == address) spent += Age(*p, now);
     return spent;
   }
 
   // A full pool makes room for a newcomer: a connection that has said
   // nothing yet goes first, then one whose address has held places longer
-  // than the newcomer's; connections that sent a proof stay.
+  // than the newcomer's. Connections that sent a proof have left the pool.
   bool MakeRoomFor(const std::string& address) {
     const auto now = std::chrono::steady_clock::now();
     const int64_t newcomer = SpentMs(address, now);
@@ -382,7 +440,7 @@ class TTetheringManager::Impl : public QObject {
     bool victimSilent = false;
     int64_t victimSpent = -1;
     for (auto& p : peers_) {
-      if (!Pending(*p) || p->Initiator || p->ProofReceived) continue;
+      if (!HoldsPlace(*p) || p->Initiator) continue;
       const bool silent = p->State == TPeer::TState::AwaitHello;
       const int64_t spent = SpentMs(p->Address, now);
       if (!victim || (silent && !victimSilent) || (silent == victimSilent && spent > victimSpent)) {
@@ -404,7 +462,7 @@ class TTetheringManager::Impl : public QObject {
     std::vector<std::string> over;
     bool any = false;
     for (const auto& p : peers_) {
-      if (!Pending(*p) || p->Initiator) continue;
+      if (!HoldsPlace(*p) || p->Initiator) continue;
       any = true;
       if (std::find(over.begin(), over.end(), p->Address) == over.end() &&
           SpentMs(p->Address, now) > settings_.PendingBudgetMs)
@@ -413,7 +471,7 @@ class TTetheringManager::Impl : public QObject {
     if (!any && sweepTimer_) sweepTimer_->stop();
     for (const std::string& address : over) {
       for (auto& p : peers_)
-        if (Pending(*p) && !p->Initiator && !p->ProofReceived && p->Address == address)
+        if (HoldsPlace(*p) && !p->Initiator && p->Address == address)
           Refuse(*p, u"held connections without pairing for too long");
       TAttempts& a = Account(address, now);
       a.Until = std::max(a.Until, a.WindowStart + std::chrono::milliseconds(settings_.PendingBudgetWindowMs));
@@ -482,14 +540,37 @@ class TTetheringManager::Impl : public QObject {
     }
     for (auto& p : peers_)
       if (!p->Closed && p->Initiator && p->ExpectedId == info.ManagerIdentifier) return;  // already pairing
+    if (std::any_of(toPair_.begin(), toPair_.end(),
+                    [&](const auto& m) { return m.ManagerIdentifier == info.ManagerIdentifier; }))
+      return;  // waiting its turn
+    if (toPair_.size() >= kMaxFoundManagers) {
+      TPairingFailure f{info.ManagerIdentifier, u"", u"too many pairings waiting", 0};
+      Post([this, f] { ReportFailure(f); });
+      return;
+    }
+    // Anyone can answer a discovery, as many managers as it likes: the
+    // pairings go a few at a time, each given a short time to answer, so
+    // answers that lead nowhere hold up the others for that time only.
+    toPair_.push_back(info);
+    StartPairings();
+  }
+
+  void StartPairings() {
+    while (enabled_ && !toPair_.empty() &&
+           PendingCount(true) < static_cast<size_t>(std::max(1, settings_.MaxPending))) {
+      const TTetheringManagerInfo info = toPair_.front();
+      toPair_.pop_front();
+      if (!LinkOf(info.ManagerIdentifier)) Open(info);
+    }
+  }
+
+  void Open(const TTetheringManagerInfo& info) {
     const std::string where = ToUtf8(info.ConnectionString);
     const size_t colon = where.rfind(':');
     int port = 0;
     if (colon != std::string::npos) port = std::atoi(where.c_str() + colon + 1);
     QHostAddress address(QString::fromStdString(where.substr(0, colon == std::string::npos ? 0 : colon)));
-    if (address.isNull() || port <= 0 || port > 65535 ||
-        PendingCount(true) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) ||
-        PairedCount() >= static_cast<size_t>(settings_.MaxPeers)) {
+    if (address.isNull() || port <= 0 || port > 65535 || PairedCount() >= static_cast<size_t>(settings_.MaxPeers)) {
       TPairingFailure f{info.ManagerIdentifier, FromUtf8(AddressText(address)), u"cannot connect", 0};
       Post([this, f] { ReportFailure(f); });
       return;
@@ -505,6 +586,7 @@ class TTetheringManager::Impl : public QObject {
 
   void UnPair(const TTetheringManagerInfo& info) {
     const UString id = info.ManagerIdentifier;  // info may be an entry of paired_
+    std::erase_if(toPair_, [&](const auto& m) { return m.ManagerIdentifier == id; });
     for (auto& p : peers_)
       if (!p->Closed && ((p->RemoteIdKnown && IdUText(p->RemoteId) == id) || p->ExpectedId == id)) Close(*p);
     Forget(id);
@@ -533,7 +615,9 @@ class TTetheringManager::Impl : public QObject {
   }
 
   void Read(TPeer& p) {
-    if (p.Closed) return;
+    // While the code is stretched the bytes stay with the socket, whose
+    // buffer is bounded: nothing a side sends then is needed before.
+    if (p.Closed || p.Deriving) return;
     try {
       p.Reader.Feed(AsBytes(p.Socket->readAll()));
       std::span<uint8_t> frame;
@@ -561,41 +645,118 @@ class TTetheringManager::Impl : public QObject {
     p.RemoteNonce = h.Nonce;
   }
 
+  TPeer* PeerBySerial(uint64_t serial) {
+    auto it = std::find_if(peers_.begin(), peers_.end(), [&](const auto& q) { return q->Serial == serial; });
+    return it != peers_.end() && !(*it)->Closed ? it->get() : nullptr;
+  }
+
+  // The proofs of an address checked in its current window.
+  int Served(const std::string& address) const {
+    auto it = attempts_.find(address);
+    if (it == attempts_.end() || std::chrono::steady_clock::now() - it->second.WindowStart >=
+                                     std::chrono::milliseconds(settings_.PendingBudgetWindowMs))
+      return 0;
+    return it->second.Stretches;
+  }
+
+  // Takes a waiting stretch out of the queue and closes its connection.
+  void DropStretch(size_t at, UStringView reason) {
+    TStretch st = std::move(stretches_[at]);
+    stretches_.erase(stretches_.begin() + static_cast<ptrdiff_t>(at));
+    OPENSSL_cleanse(st.Code.data(), st.Code.size());
+    if (TPeer* q = PeerBySerial(st.Serial)) Refuse(*q, reason);
+  }
+
   // Stretches the code into p's key on a worker thread, then goes on with
-  // then on this thread; frames that arrive meanwhile wait for it.
+  // then on this thread; frames that arrive meanwhile wait for it. A proof
+  // from another manager waits in a queue that holds one for each address
+  // and is bounded: anyone can send proofs faster than codes are stretched.
   void DeriveKey(TPeer& p, std::string code, std::function<void(TPeer&)> then) {
     p.Deriving = true;
-    const uint64_t serial = p.Serial;
-    const TSalt salt = p.Transcript.Salt;
-    stretcher_.start([this, serial, salt, code = std::move(code), then = std::move(then)]() mutable {
-      TKey key{};
-      bool ok = true;
-      try {
-        key = PairingKey(code, salt);
-      } catch (...) {
-        ok = false;
+    if (!p.Initiator) {
+      for (size_t i = 0; i < stretches_.size(); ++i)
+        if (!stretches_[i].Initiator && stretches_[i].Address == p.Address) {
+          DropStretch(i, u"another proof came from its address");
+          break;
+        }
+      const auto waiting = static_cast<size_t>(
+          std::count_if(stretches_.begin(), stretches_.end(), [](const TStretch& st) { return !st.Initiator; }));
+      if (waiting >= static_cast<size_t>(std::max(1, settings_.MaxQueuedProofs))) {
+        // The proof of the address that had the most checks makes room,
+        // when that is more than this one's address had.
+        size_t most = 0;
+        int mostServed = -1;
+        for (size_t i = 0; i < stretches_.size(); ++i)
+          if (!stretches_[i].Initiator && Served(stretches_[i].Address) > mostServed) {
+            most = i;
+            mostServed = Served(stretches_[i].Address);
+          }
+        if (mostServed <= Served(p.Address)) {
+          OPENSSL_cleanse(code.data(), code.size());
+          Refuse(p, u"too many proofs waiting");
+          return;
+        }
+        DropStretch(most, u"made room for another proof");
       }
-      OPENSSL_cleanse(code.data(), code.size());
-      QMetaObject::invokeMethod(
-          this,
-          [this, serial, key, ok, then = std::move(then)]() mutable {
-            auto it = std::find_if(peers_.begin(), peers_.end(), [&](const auto& q) { return q->Serial == serial; });
-            if (it != peers_.end() && !(*it)->Closed) {
-              TPeer& q = **it;
-              q.Deriving = false;
-              q.Key = key;
-              try {
-                if (!ok) throw Exception(std::string_view("the pairing code could not be stretched"));
-                then(q);
-              } catch (const Exception& e) {
-                Fail(q, e.Message());
+    }
+    stretches_.push_back(
+        {p.Serial, p.Initiator, p.Address, std::move(code), p.Transcript.Salt, p.Transcript.InitiatorNonce,
+         ++nextOrder_, std::move(then)});
+    RunStretches();
+  }
+
+  // Starts waiting stretches while threads are free: the pairings this
+  // manager asked for first, then the proof of the address that had the
+  // fewest checks (the oldest of those), so that no address's proofs keep
+  // another's waiting.
+  void RunStretches() {
+    while (stretching_ < kStretchThreads && !stretches_.empty()) {
+      auto rank = [this](const TStretch& st) {
+        return std::tuple(st.Initiator ? 0 : 1, st.Initiator ? 0 : Served(st.Address), st.Order);
+      };
+      size_t next = 0;
+      for (size_t i = 1; i < stretches_.size(); ++i)
+        if (rank(stretches_[i]) < rank(stretches_[next])) next = i;
+      TStretch st = std::move(stretches_[next]);
+      stretches_.erase(stretches_.begin() + static_cast<ptrdiff_t>(next));
+      TPeer* p = PeerBySerial(st.Serial);
+      if (!p) {
+        OPENSSL_cleanse(st.Code.data(), st.Code.size());
+        continue;
+      }
+      p->Stretched = true;
+      if (!st.Initiator) ++Account(st.Address, std::chrono::steady_clock::now()).Stretches;
+      ++stretching_;
+      stretcher_.start([this, st = std::move(st)]() mutable {
+        TKey key{};
+        bool ok = true;
+        try {
+          key = PairingKey(st.Code, st.Salt, st.InitiatorNonce);
+        } catch (...) {
+          ok = false;
+        }
+        OPENSSL_cleanse(st.Code.data(), st.Code.size());
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial = st.Serial, key, ok, then = std::move(st.Then)]() mutable {
+              --stretching_;
+              if (TPeer* q = PeerBySerial(serial)) {
+                q->Deriving = false;
+                q->Key = key;
+                try {
+                  if (!ok) throw Exception(std::string_view("the pairing code could not be stretched"));
+                  then(*q);
+                } catch (const Exception& e) {
+                  Fail(*q, e.Message());
+                }
+                if (!q->Closed) Read(*q);  // the frames that waited
               }
-              if (!q.Closed) Read(q);  // the frames that waited
-            }
-            key.fill(0);
-          },
-          Qt::QueuedConnection);
-    });
+              key.fill(0);
+              RunStretches();
+            },
+            Qt::QueuedConnection);
+      });
+    }
   }
 
   void Handle(TPeer& p, std::span<uint8_t> frame) {
@@ -632,6 +793,10 @@ class TTetheringManager::Impl : public QObject {
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.OwnNonce, p.RemoteNonce, id_, p.RemoteId, challenge.Salt};
         p.State = S::AwaitConfirm;
+        // Answered: the rest of the pairing has the whole time, and the
+        // next pairing waiting takes this one's place.
+        p.Timer->start(settings_.HandshakeTimeoutMs);
+        Post([this] { StartPairings(); });
         DeriveKey(p, code, [this](TPeer& q) { Send(q, EncodeProof(PairingProof(true, q.Key, q.Transcript))); });
         return;
       }
@@ -639,6 +804,7 @@ class TTetheringManager::Impl : public QObject {
         if (type != TMessageType::Proof) throw EProtocolError(std::string_view("proof expected"));
         const TMac proof = DecodeProof(frame);
         p.ProofReceived = true;
+        p.ProofAt = std::chrono::steady_clock::now();
         const std::string code = ToUtf8(PasswordFor(p));
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         DeriveKey(p, code, [this, proof](TPeer& q) {
@@ -793,10 +959,10 @@ class TTetheringManager::Impl : public QObject {
     f.ManagerIdentifier = !p.ExpectedId.empty() ? p.ExpectedId : p.RemoteIdKnown ? IdUText(p.RemoteId) : UString();
     f.Address = FromUtf8(p.Address);
     f.Reason = UString(reason);
-    // A connection that never sent a proof is closed quietly; one that did
-    // counts against its address.
-    const bool attempt = p.Initiator || p.ProofReceived;
-    if (!p.Initiator && p.ProofReceived) f.RetryDelayMs = ChargeFailure(p.Address);
+    // A connection whose proof was never checked is closed quietly; one
+    // whose proof cost a stretch of the code counts against its address.
+    const bool attempt = p.Initiator || p.Stretched;
+    if (!p.Initiator && p.Stretched) f.RetryDelayMs = ChargeFailure(p.Address);
     Close(p);
     if (attempt) Post([this, f] { ReportFailure(f); });
   }
@@ -819,11 +985,19 @@ class TTetheringManager::Impl : public QObject {
 
   void Close(TPeer& p) {
     if (p.Closed) return;
-    // The time an unpaired connection held its place counts against its address.
+    // The time an unpaired connection held its place counts against its
+    // address (not the time its proof waited).
     if (!p.Initiator && p.State != TPeer::TState::Paired && !p.Address.empty()) {
       const auto now = std::chrono::steady_clock::now();
-      Account(p.Address, now).PendingMs += Age(p, now);
+      Account(p.Address, now).PendingMs += Age(p, p.ProofReceived ? p.ProofAt : now);
     }
+    if (p.Initiator && p.State == TPeer::TState::AwaitChallenge) Post([this] { StartPairings(); });
+    // A proof that waits for a stretch waits no more.
+    std::erase_if(stretches_, [&](TStretch& st) {
+      if (st.Serial != p.Serial) return false;
+      OPENSSL_cleanse(st.Code.data(), st.Code.size());
+      return true;
+    });
     p.Closed = true;
     QTcpSocket* socket = p.Socket;
     socket->disconnect(this);

@@ -61,12 +61,23 @@ struct TTetheringSettings {
   int64_t MaxTotalStreamBytes = int64_t{256} << 20;
   // A connection that has not paired by then is closed.
   int HandshakeTimeoutMs = 5000;
+  // A pairing this manager asked for gives up when the other side has not
+  // answered its hello by then (a manager answers at once: the challenge
+  // holds no stretched value).
+  int AnswerTimeoutMs = 1000;
   // At most this many paired connections at a time.
   int MaxPeers = 32;
   // Connections still pairing have a pool of their own: at most this many
   // from other managers in all, and from any one address.
+  // The pairings this manager asks for use the same number: the others wait
+  // in turn, and each holds its place only until the other side answered.
   int MaxPending = 16;
   int MaxPendingPerAddress = 4;
+  // A connection that sent its proof leaves that pool and waits for the code
+  // to be stretched: at most this many wait, one for each address (a newer
+  // proof from an address takes the place of its older one), and they are
+  // checked fairly, the address that had the fewest checks first.
+  int MaxQueuedProofs = 256;
   // Connections from one address that have not paired may hold places in
   // that pool for this long in all (not each) within PendingBudgetWindowMs;
   // past it they are closed and the address is turned away until the window
@@ -129,7 +140,7 @@ class TTetheringManager {
   void DiscoverManagers(int timeoutMs = -1);
   // Connects and pairs; when it has paired, the profile lists are exchanged
   // and OnEndProfilesDiscovery follows. A failed pairing calls
-  // OnPairingFailed.
+  // OnPairingFailed. Pairings beyond MaxPending at a time wait their turn.
   void PairManager(const TTetheringManagerInfo& manager);
   void UnPairManager(const TTetheringManagerInfo& manager);
   const std::vector<TTetheringManagerInfo>& PairedManagers() const;
