@@ -29,6 +29,8 @@ void TDvxRichEditorBase::ApplyToSelection(TSelectionType type, TSnapshot snapsho
   } else if (!collected.empty()) {
     if (snapshot == TSnapshot::BeforeApplying || snapshot == TSnapshot::Twice) PushUndo();
     for (TREElement* e : collected) onElement(*e);
+    // Marking spelling errors (no snapshot) is no edit of the document.
+    if (snapshot != TSnapshot::None) FormatChanged();
   }
   Refresh();
 }
@@ -131,6 +133,7 @@ void TDvxRichEditorBase::SetSelectionFontSize(int32_t size) {
       e->Font.Size = static_cast<float>(size);
       if (Is<TBulletElement>(e)) bullets.push_back(e);
     }
+    FormatChanged();
   }
   for (TREElement* b : bullets) UpdateBulletList(b);
   UpdateScrollRange();
@@ -227,6 +230,7 @@ void TDvxRichEditorBase::SetSelectionAttribute(TAlignment alignment) {
     for (int32_t i = IndexOfElement(c); i < ElementCount() && spans(ElementAt(i)); ++i)
       ElementAt(i)->Alignment = alignment;
   }
+  if (HasSelection() || !IsEmpty()) FormatChanged();
   Refresh();
 }
 
@@ -250,6 +254,7 @@ void TDvxRichEditorBase::SetSelectionAttribute(const TFont& font, plat::TAlphaCo
     Refresh();
     return;
   }
+  FormatChanged();
   auto format = [&](TREElement& e) {
     e.Font = font;
     e.TextColor = color;

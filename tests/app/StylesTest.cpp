@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,10 @@
 
 #include "AppTestSupport.h"
 #include "PressAsUser.h"
+#include "app/DocumentsTab.h"
 #include "app/Group.h"
+#include "richedit/DvxRichEditorProofing.h"
+#include "richedit/DvxRichEditorToolBar.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Tree.h"
 
@@ -133,6 +138,44 @@ TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
         differ += Contrast(marks[0].pixel(x, y), marks[1].pixel(x, y)) > 3;
     EXPECT_GT(differ, 20) << box->text().toStdString();
   }
+}
+
+// The documents tab's tool bars, drawn in the style: every icon stands out
+// from the bar (3:1 at least), as the bar shows it.
+TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
+  SCOPED_TRACE(GetParam());
+  ScriptDialogs();
+  TProgramRun run(Portable(FreshDir("dark-bars")));
+  app::TDravix1& w = run.Main();
+  app::TSetOptions1& options = run.Options();
+  options.show();
+  Settle();
+  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + GetParam(), Qt::MatchExactly);
+  ASSERT_EQ(dark.size(), 1);
+  options.ListBox1->scrollToItem(dark[0]);
+  Settle();
+  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
+                    options.ListBox1->visualItemRect(dark[0]).center());
+  ASSERT_EQ(plat::ToUtf8(w.STYLE_NAME), GetParam());
+  options.hide();
+  w.TabControl1->setCurrentWidget(w.TabDocuments);
+  w.resize(1600, 800);
+  Settle();
+  app::TDocumentsTab& tab = w.DocumentsTab();
+  int measured = 0;
+  for (QToolBar* bar : std::initializer_list<QToolBar*>{tab.DvxRichEditorEditToolBar1, tab.DvxRichEditorFormatToolBar1,
+                                                        tab.DvxRichEditorProofingToolBar1}) {
+    const QImage shot = bar->grab().toImage();
+    for (QAction* a : bar->actions()) {
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      if (a->isSeparator() || !a->isVisible() || !button || !button->isVisible() || !button->isEnabled()) continue;
+      if (button->icon().isNull() || a->text().contains("Color")) continue;  // a colour swatch shows a colour
+      const QRect area(button->mapTo(bar, QPoint(0, 0)), button->size());
+      EXPECT_GE(ContrastIn(shot, area), 3.0) << a->text().toStdString();
+      ++measured;
+    }
+  }
+  EXPECT_GT(measured, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, DarkStyle, ::testing::Values("Dark.style", "Jet.Style"),
