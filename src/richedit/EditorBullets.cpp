@@ -118,6 +118,17 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
     y->BulletIndent = column;
     if (y->Indent == 0) y->Indent = column + startIndent;
   }
+  // A label of text is drawn right-aligned before its item's text: where an
+  // item (one read from a file) stands too near the margin for its label,
+  // the whole list moves right until every label has its room.
+  constexpr int32_t kLabelRoom = 6;
+  int32_t shortBy = 0;
+  for (int32_t i = s; i < e; ++i) {
+    auto* b = dynamic_cast<TBulletElement*>(ElementAt(i));
+    if (b && b->Type >= TBulletType::btNumber) shortBy = std::max(shortBy, b->Width + kLabelRoom - b->Indent);
+  }
+  if (shortBy > 0)
+    for (int32_t i = s; i < e; ++i) ElementAt(i)->Indent += shortBy;
 }
 
 void TDvxRichEditorBase::RepairListBreaks(TREElement* x) {

@@ -224,10 +224,10 @@ TEST(DocumentTyping, ACorrectedListItemIsSavedAsOneParagraph) {
   EXPECT_NE(text.find("one the two three"), std::string::npos) << text;
 }
 
-// Runs the action while a timer picks the caption from the popup menu the
-// action opens; false when no menu came.
-bool WithPopupChoice(const QString& caption, const std::function<void()>& action) {
-  bool chosen = false;
+// Runs the action while a timer hands the popup menu the action opens to
+// use (which closes it or leaves it to be closed); false when no menu came.
+bool WithPopup(const std::function<void(QMenu&)>& use, const std::function<void()>& action) {
+  bool came = false;
   QTimer timer;
   timer.setInterval(10);
   int ticks = 0;
@@ -238,18 +238,31 @@ bool WithPopupChoice(const QString& caption, const std::function<void()>& action
       return;
     }
     timer.stop();
-    for (QAction* a : menu->actions()) {
-      if (a->text() != caption || !a->isEnabled()) continue;
-      menu->setActiveAction(a);
-      QTest::keyClick(menu, Qt::Key_Return);
-      chosen = true;
-      return;
-    }
-    menu->close();
+    came = true;
+    use(*menu);
+    if (menu->isVisible()) menu->close();
   });
   timer.start();
   action();
   timer.stop();
+  return came;
+}
+
+// Runs the action while a timer picks the caption from the popup menu the
+// action opens; false when no menu came or it had no such entry.
+bool WithPopupChoice(const QString& caption, const std::function<void()>& action) {
+  bool chosen = false;
+  WithPopup(
+      [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) {
+          if (a->text() != caption || !a->isEnabled()) continue;
+          menu.setActiveAction(a);
+          QTest::keyClick(&menu, Qt::Key_Return);
+          chosen = true;
+          return;
+        }
+      },
+      action);
   return chosen;
 }
 
@@ -555,28 +568,17 @@ TEST(DocumentToolBars, TheOverflowMenuHoldsEveryHiddenButton) {
 
   std::set<std::string> offered;
   bool chosen = false;
-  QTimer timer;
-  timer.setInterval(10);
-  int ticks = 0;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      if (++ticks > 500) timer.stop();
-      return;
-    }
-    timer.stop();
-    for (QAction* a : menu->actions()) {
-      offered.insert(a->text().toStdString());
-      if (a->menu() && a->text() == "Change Bullet Type" && !a->menu()->actions().isEmpty()) {
-        a->menu()->actions().front()->trigger();  // "Circle"
-        chosen = true;
-      }
-    }
-    menu->close();
-  });
-  timer.start();
-  QTest::mouseClick(more, Qt::LeftButton);
-  timer.stop();
+  ASSERT_TRUE(WithPopup(
+      [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) {
+          offered.insert(a->text().toStdString());
+          if (a->menu() && a->text() == "Change Bullet Type" && !a->menu()->actions().isEmpty()) {
+            a->menu()->actions().front()->trigger();  // "Circle"
+            chosen = true;
+          }
+        }
+      },
+      [&] { QTest::mouseClick(more, Qt::LeftButton); }));
   for (QAction* a : hidden) EXPECT_TRUE(offered.count(a->text().toStdString())) << a->text().toStdString();
   EXPECT_TRUE(chosen);
   EXPECT_EQ(Paragraphs(w.Editor()).size(), 1u);

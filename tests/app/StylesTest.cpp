@@ -64,23 +64,30 @@ class DarkStyle : public ::testing::TestWithParam<const char*> {
   void TearDown() override { qApp->setStyleSheet(QString()); }
 };
 
+// The style chosen from the options window's list, as a user does.
+void ChooseStyle(TProgramRun& run, const char* style) {
+  app::TSetOptions1& options = run.Options();
+  options.show();
+  Settle();
+  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + style, Qt::MatchExactly);
+  ASSERT_EQ(dark.size(), 1);
+  options.ListBox1->scrollToItem(dark[0]);
+  Settle();
+  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
+                    options.ListBox1->visualItemRect(dark[0]).center());
+  ASSERT_EQ(plat::ToUtf8(run.Main().STYLE_NAME), style);
+  ASSERT_FALSE(qApp->styleSheet().isEmpty());
+  Settle();
+}
+
 TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
   SCOPED_TRACE(GetParam());
   ScriptDialogs();
   TProgramRun run(Portable(FreshDir("dark-style")));
   app::TDravix1& w = run.Main();
   app::TSetOptions1& options = run.Options();
-  options.show();
-  Settle();
-  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + GetParam(), Qt::MatchExactly);
-  ASSERT_EQ(dark.size(), 1);
-  options.ListBox1->scrollToItem(dark[0]);
-  Settle();
-  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
-                    options.ListBox1->visualItemRect(dark[0]).center());
-  ASSERT_EQ(plat::ToUtf8(w.STYLE_NAME), GetParam());
-  ASSERT_FALSE(qApp->styleSheet().isEmpty());
-  Settle();
+  ChooseStyle(run, GetParam());
+  if (HasFatalFailure()) return;
 
   // The catalogue tree of the documents tab lists the groups, in the grid
   // font colour the options give (black unless changed).
@@ -147,17 +154,9 @@ TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
   ScriptDialogs();
   TProgramRun run(Portable(FreshDir("dark-bars")));
   app::TDravix1& w = run.Main();
-  app::TSetOptions1& options = run.Options();
-  options.show();
-  Settle();
-  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + GetParam(), Qt::MatchExactly);
-  ASSERT_EQ(dark.size(), 1);
-  options.ListBox1->scrollToItem(dark[0]);
-  Settle();
-  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
-                    options.ListBox1->visualItemRect(dark[0]).center());
-  ASSERT_EQ(plat::ToUtf8(w.STYLE_NAME), GetParam());
-  options.hide();
+  ChooseStyle(run, GetParam());
+  if (HasFatalFailure()) return;
+  run.Options().hide();
   w.TabControl1->setCurrentWidget(w.TabDocuments);
   w.resize(1600, 800);
   Settle();
