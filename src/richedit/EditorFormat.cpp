@@ -196,8 +196,11 @@ void TDvxRichEditorBase::SetSelectionAttribute(bool error) {
 }
 
 void TDvxRichEditorBase::SetSelectionHighlight() {
+  // The marks of a search: the document stays as it was saved.
+  const bool modified = Modified;
   ApplyToSelection(TSelectionType::stDefault, TSnapshot::BeforeApplying, nullptr,
                    [](TREElement& e) { e.Highlight = true; });
+  Modified = modified;
 }
 
 void TDvxRichEditorBase::SetSelectionHint(UStringView hint) {
