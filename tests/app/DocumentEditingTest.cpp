@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -28,6 +30,7 @@
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorWidget.h"
@@ -584,6 +587,27 @@ TEST(DocumentToolBars, TheOverflowMenuHoldsEveryHiddenButton) {
   EXPECT_EQ(Paragraphs(w.Editor()).size(), 1u);
   EXPECT_TRUE(std::any_of(w.Editor().Elements().begin(), w.Editor().Elements().end(),
                           [](const auto& e) { return dynamic_cast<const TBulletElement*>(e.get()) != nullptr; }));
+}
+
+// The correction panel shows the word of the document it checked; opening
+// another document leaves it empty.
+TEST(DocumentSpelling, OpeningADocumentEmptiesTheCorrectionPanel) {
+  EditorWindow w("spell-panel");
+  if (!w.HasDictionary()) GTEST_SKIP() << "no en_US dictionary";
+  w.Editor().InsertText(u"helo");
+  w.Editor().Modified = false;
+  w.Key(Qt::Key_A, Qt::ControlModifier);
+  richedit::TDvxRichEditorSpellCheckPanel& panel = *w.Tab().RichEditorSpellCheckPanel1;
+  panel.Refresh();
+  panel.show();
+  ASSERT_EQ(plat::ToUtf8(panel.ErrorWord()), "helo");
+  ASSERT_GT(panel.SuggestionList()->count(), 0);
+  std::ofstream(w.Dir() / "next.txt") << "another text";
+  w.Tab().OpenDocument(plat::FromUtf8((w.Dir() / "next.txt").string()));
+  EXPECT_EQ(w.Text().find("helo"), std::string::npos);
+  EXPECT_EQ(plat::ToUtf8(panel.ErrorWord()), "");
+  EXPECT_EQ(panel.SuggestionList()->count(), 0);
+  EXPECT_TRUE(panel.CorrectionEdit()->text().isEmpty());
 }
 
 }  // namespace
