@@ -9,9 +9,9 @@
 #include <QWidgetAction>
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/fonts/SystemFonts.h"
+#include "platform/graphics/ContrastRatio.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtDialogService.h"
@@ -36,20 +36,6 @@ void NoFocus(QToolBar& bar, QAction* action) {
   if (QWidget* w = bar.widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
 }
 
-// Relative luminance of an sRGB colour, as contrast ratios count it.
-double Luminance(QRgb c) {
-  auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b) {
-  const double x = Luminance(a), y = Luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // The best contrast any well covered pixel of the picture has against the
 // background, its semi-transparent pixels blended onto it.
 double InkContrast(const QImage& image, QRgb background, double enough) {
@@ -62,7 +48,7 @@ double InkContrast(const QImage& image, QRgb background, double enough) {
       auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a)) / 255; };
       const QRgb shown = qRgb(mix(qRed(p), qRed(background)), mix(qGreen(p), qGreen(background)),
                               mix(qBlue(p), qBlue(background)));
-      best = std::max(best, Contrast(shown, background));
+      best = std::max(best, plat::ContrastRatio(shown, background));
       if (best >= enough) return best;
     }
   return best;

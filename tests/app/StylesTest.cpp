@@ -21,6 +21,7 @@
 #include "PressAsUser.h"
 #include "app/DocumentsTab.h"
 #include "app/Group.h"
+#include "platform/graphics/ContrastRatio.h"
 #include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "platform/ui/QtText.h"
@@ -30,19 +31,7 @@ namespace {
 
 using namespace apptest;
 
-// Relative luminance of a colour (sRGB), as the contrast ratio counts it.
-double Luminance(QRgb c) {
-  auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b) {
-  const double x = Luminance(a), y = Luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+double Contrast(QRgb a, QRgb b) { return plat::ContrastRatio(a, b); }
 
 // The contrast between the commonest colour of `area` in `shot` (its
 // background) and the pixel that differs most from it (its text or mark).
