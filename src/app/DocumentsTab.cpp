@@ -195,6 +195,8 @@ void TDocumentsTab::TakeDocument(richedit::TDvxRichEditorBase& scratch) {
   editor_.LoadFromStream(stream);
   editor_.KeepBaseStep();
   editor_.Modified = false;
+  // The correction panel shows nothing of the document that went.
+  RichEditorSpellCheckPanel1->Refresh();
 }
 
 void TDocumentsTab::LoadConvertedRTF(const fs::path& rtfFile) {
@@ -204,6 +206,7 @@ void TDocumentsTab::LoadConvertedRTF(const fs::path& rtfFile) {
   reader.SetRichEditor(&scratch);
   reader.Load(rtfFile);
   TakeDocument(scratch);
+  documentName_ = convertingName_;
 }
 
 void TDocumentsTab::DCOpenBtnClick() {
@@ -232,6 +235,7 @@ void TDocumentsTab::OpenDocument(UStringView path) {
     // The conversion window replaces the document when it succeeds.
     main_.Label1->setText(plat::ToQString(name));
     main_.CURR_EDITDOC = name;
+    convertingName_ = name;
     cnvPDF_->Start(name);
     return;
   }
@@ -262,6 +266,7 @@ void TDocumentsTab::OpenDocument(UStringView path) {
     scratch.LoadFromTextFile(file);
   }
   TakeDocument(scratch);
+  documentName_ = name;
   main_.Label1->setText(plat::ToQString(name));
   main_.CURR_EDITDOC = name;
 }
@@ -275,10 +280,15 @@ UString TDocumentsTab::TwinFileName(UStringView chosen, UStringView rootPath, ch
   return folder + base + u".RTE";
 }
 
+UString TDocumentsTab::ProposedSaveName() const {
+  if (!plat::Trim(documentName_).empty()) return documentName_;
+  return main_.ROOTPATH + main_.FILE_DELIM + u"Untitled.RTE";
+}
+
 void TDocumentsTab::DCSaveBtnClick() {
   plat::IDialogService& dialogs = plat::TApplication::Instance()->Dialogs();
   plat::TFileDialogRequest request;
-  request.FileName = plat::FromQString(main_.Label1->text());
+  request.FileName = ProposedSaveName();
   request.Title = u"Select Rich Text Edit Files for Enhancement Save. Please Include File Extension.";
   request.Filter = u"Rich Text Files|*.RTF|Rich Text Edit Files|*.RTE|Web Pages Files|*.Htm|Text Files|*.Txt|PDF "
                    u"Files|*.Pdf";
@@ -308,6 +318,7 @@ void TDocumentsTab::DCSaveBtnClick() {
     editor_.SaveToText(file);
   }
   editor_.Modified = false;
+  documentName_ = name;
   main_.Label1->setText(plat::ToQString(name));
 }
 

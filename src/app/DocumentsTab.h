@@ -86,6 +86,10 @@ class TDocumentsTab {
   // Replaces the document by scratch's.
   void TakeDocument(richedit::TDvxRichEditorBase& scratch);
   void PrepareScratch(richedit::TDvxRichEditorBase& scratch) const;
+  // The name the save dialog proposes: the document's own, or for a new
+  // document an untitled one in the data folder. Never the status label's
+  // text, which the other tabs set to their own files.
+  plat::UString ProposedSaveName() const;
 
   TDravix1& main_;
   richedit::TDvxRichEditor& editor_;
@@ -94,6 +98,9 @@ class TDocumentsTab {
   std::unique_ptr<richedit::TDvxRichEditorPDFIO> pdfIO_;
   std::unique_ptr<richedit::TDvxRichEditorSpellCheck> spellCheck_;
   TCnvPDF1* cnvPDF_;  // owned by the main window
+  // The file the document was last opened from or saved to; empty for a
+  // new document. A PDF being converted becomes it once its result loads.
+  plat::UString documentName_, convertingName_;
 };
 
 }  // namespace app

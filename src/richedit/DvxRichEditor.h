@@ -514,6 +514,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   int32_t SampleHeight();  // of the measuring font, through the one-font cache
   TREElement* NearestTextElement(int32_t index) const;
   int32_t IndentOf(const TREElement* e) const;
+  // The element whose indent a line starting at index takes: a list's end
+  // has none of its own, the paragraph after it decides.
+  TREElement* LineIndentElement(int32_t index) const;
   void SyncClientArea();
   void MarkPaintSelection();
   void DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int32_t charOffset, UStringView text,

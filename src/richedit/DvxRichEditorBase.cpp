@@ -683,6 +683,9 @@ TREElement* TDvxRichEditorBase::InsertImage(const std::filesystem::path& fileNam
 }
 
 TREElement* TDvxRichEditorBase::InsertImage(const plat::TBitmap& picture, int32_t width, int32_t height) {
+  // A picture put in is one undo step, as typed text is: Undo takes it out,
+  // and what was left to redo before it is dropped.
+  PushUndo();
   auto p = PictureAtCaret();
   p->SetPicture(picture);
   p->FitToPage(ClientWidth, ClientHeight);

@@ -620,6 +620,12 @@ class TDvxRichEditorBase {
   // or onDefaults when nothing (or only one line break) was collected.
   void ApplyToSelection(TSelectionType type, TSnapshot snapshot, const std::function<void()>& onDefaults,
                         const std::function<void(TREElement&)>& onElement);
+  // A format command changed elements of the document: it counts as an
+  // edit, as typing does (the document is modified, and listeners told).
+  void FormatChanged() {
+    Modified = true;
+    DoChange();
+  }
   static UString ElementPlainText(const TREElement& e);
   void LinkifyRuns();
 

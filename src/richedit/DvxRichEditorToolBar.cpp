@@ -1,13 +1,17 @@
 #include "richedit/DvxRichEditorToolBar.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QWidgetAction>
 
 #include <algorithm>
 
 #include "platform/fonts/SystemFonts.h"
+#include "platform/graphics/ContrastRatio.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtDialogService.h"
@@ -30,6 +34,60 @@ QIcon Swatch(plat::TAlphaColor c) {
 
 void NoFocus(QToolBar& bar, QAction* action) {
   if (QWidget* w = bar.widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
+}
+
+// The best contrast any well covered pixel of the picture has against the
+// background, its semi-transparent pixels blended onto it.
+double InkContrast(const QImage& image, QRgb background, double enough) {
+  double best = 1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qAlpha(p) < 128) continue;
+      const int a = qAlpha(p);
+      auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a)) / 255; };
+      const QRgb shown = qRgb(mix(qRed(p), qRed(background)), mix(qGreen(p), qGreen(background)),
+                              mix(qBlue(p), qBlue(background)));
+      best = std::max(best, plat::ContrastRatio(shown, background));
+      if (best >= enough) return best;
+    }
+  return best;
+}
+
+// Its lightness turned over (dark ink becomes light), hue and alpha kept.
+QImage LightnessInverted(QImage image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QColor c = QColor::fromRgba(image.pixel(x, y));
+      float h, s, l, a;
+      c.getHslF(&h, &s, &l, &a);
+      c.setHslF(h, s, 1.0f - l, a);
+      image.setPixel(x, y, c.rgba());
+    }
+  return image;
+}
+
+// The icon as it reads on the background: unchanged when it has enough
+// contrast there (3:1), else with its lightness turned over where that
+// reads better.
+QIcon ReadableIcon(const QIcon& icon, QRgb background) {
+  constexpr double kEnough = 3.0;
+  QIcon out;
+  bool changed = false;
+  for (const QSize size : icon.availableSizes()) {
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    const double now = InkContrast(image, background, kEnough);
+    QImage shown = image;
+    if (now < kEnough) {
+      QImage inverted = LightnessInverted(image);
+      if (InkContrast(inverted, background, kEnough) > now) {
+        shown = std::move(inverted);
+        changed = true;
+      }
+    }
+    out.addPixmap(QPixmap::fromImage(shown));
+  }
+  return changed ? out : icon;
 }
 
 UString UpperExtension(const std::filesystem::path& p) {
@@ -115,7 +173,60 @@ void TDvxBitmapPicker::Choose(int index) {
 // ------------------------------------------------------------ base
 
 TDvxRichEditorToolBar::TDvxRichEditorToolBar(QWidget* parent, bool registered)
-    : QToolBar(parent), registered_(registered) {}
+    : QToolBar(parent), registered_(registered) {
+  if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) more->installEventFilter(this);
+}
+
+void TDvxRichEditorToolBar::KeepIconReadable(QObject* target, const QIcon& icon) {
+  icons_.emplace_back(target, icon);
+  AdaptIcon(target, icon);
+}
+
+void TDvxRichEditorToolBar::AdaptIcon(QObject* target, const QIcon& icon) {
+  const QIcon shown = ReadableIcon(icon, palette().color(backgroundRole()).rgb());
+  if (auto* action = qobject_cast<QAction*>(target)) action->setIcon(shown);
+  else if (auto* button = qobject_cast<QAbstractButton*>(target)) button->setIcon(shown);
+}
+
+void TDvxRichEditorToolBar::AdaptIcons() {
+  for (const auto& [target, icon] : icons_)
+    if (target) AdaptIcon(target, icon);
+}
+
+void TDvxRichEditorToolBar::changeEvent(QEvent* event) {
+  QToolBar::changeEvent(event);
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) AdaptIcons();
+}
+
+bool TDvxRichEditorToolBar::eventFilter(QObject* watched, QEvent* event) {
+  // The overflow button makes its menu when the bar first runs short of
+  // room; it is hooked before it can be opened.
+  auto* more = qobject_cast<QToolButton*>(watched);
+  const QEvent::Type type = event->type();
+  if (more && (type == QEvent::Show || type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
+    QMenu* menu = more->menu();
+    if (menu && menu != overflowMenu_) {
+      overflowMenu_ = menu;
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] { AddHiddenPickers(*menu); });
+    }
+  }
+  return QToolBar::eventFilter(watched, event);
+}
+
+void TDvxRichEditorToolBar::AddHiddenPickers(QMenu& menu) {
+  // The submenus of the last opening go; the menu's own entries are the
+  // hidden buttons as the bar laid them out.
+  for (const QPointer<QMenu>& old : pickerMenus_) delete old.data();
+  pickerMenus_.clear();
+  for (QAction* a : actions()) {
+    if (!a->isVisible() || !qobject_cast<QWidgetAction*>(a)) continue;
+    auto* picker = qobject_cast<QToolButton*>(widgetForAction(a));
+    if (!picker || picker->isVisibleTo(this) || !picker->menu()) continue;
+    QMenu* choices = menu.addMenu(picker->icon(), a->text());
+    choices->addActions(picker->menu()->actions());
+    pickerMenus_.emplace_back(choices);
+  }
+}
 
 TDvxRichEditorToolBar::~TDvxRichEditorToolBar() {
   if (editor_) {
@@ -162,9 +273,11 @@ void TDvxRichEditorToolBar::Guarded(const std::function<void()>& handler) {
 
 QAction* TDvxRichEditorToolBar::AddButton(const char* iconName, const QString& caption,
                                           std::function<void()> onClick) {
-  QAction* a = addAction(ToolBarIcon(iconName), caption);
+  const QIcon icon = ToolBarIcon(iconName);
+  QAction* a = addAction(icon, caption);
   connect(a, &QAction::triggered, this, [this, onClick = std::move(onClick)] { Guarded(onClick); });
   NoFocus(*this, a);
+  KeepIconReadable(a, icon);
   return a;
 }
 
@@ -262,6 +375,8 @@ TDvxRichEditorFormatToolBar::TDvxRichEditorFormatToolBar(QWidget* parent) : TDvx
       else ApplyBullets();
     });
   };
+  for (QAction* item : FBitmapPicker->menu()->actions()) KeepIconReadable(item, item->icon());
+  KeepIconReadable(FBitmapPicker, FBitmapPicker->icon());
   QAction* bullets = addWidget(FBitmapPicker);
   bullets->setText(QStringLiteral("Change Bullet Type"));
   controls_.emplace_back(ftoBullets, bullets);

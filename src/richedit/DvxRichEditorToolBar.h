@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -99,11 +100,27 @@ class TDvxRichEditorToolBar : public QToolBar, public IDvxRichEditorToolBar, pub
   void EditorRemoved(TDvxRichEditorBase* editor) override;
   // The editor's change notification (modification counter and OnChange).
   static void NotifyChange(TDvxRichEditor& editor);
+  // An icon shown by the bar (on a button of its own or on the entries of
+  // a picker's drop-down): it is drawn lighter where the style's bar
+  // background is too dark for it.
+  void KeepIconReadable(QObject* target, const QIcon& icon);
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The icons as drawn for the bar's background.
+  void AdaptIcon(QObject* target, const QIcon& icon);
+  void AdaptIcons();
+  // The bar's overflow menu (») lists the buttons the bar has no room for;
+  // a picker that did not fit comes in as a submenu of its choices.
+  void AddHiddenPickers(QMenu& menu);
+
   TDvxRichEditor* editor_ = nullptr;
   plat::IDialogService* dialogs_ = nullptr;
   bool registered_;
+  std::vector<std::pair<QPointer<QObject>, QIcon>> icons_;
+  QPointer<QMenu> overflowMenu_;
+  std::vector<QPointer<QMenu>> pickerMenus_;
 };
 
 enum TDvxRichEditorFormatToolBarOption : uint32_t {

@@ -4,6 +4,7 @@
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/ListLabels.h"
 
 namespace richedit {
 
@@ -98,11 +99,11 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
       b->Index = n;
       TFont f = b->Font;
       if (!b->BulletFont.empty()) f.Family = b->BulletFont;
+      // A label of text (a number in its format, a letter, an imported
+      // label such as "(IV)") is as wide as that text drawn in its font.
       int32_t w;
-      if (b->Type == TBulletType::btNumber)
-        w = measurer_ ? MeasureText(f, plat::IntToStr(n + 1) + u".").Width : 0;
-      else if (b->Type == TBulletType::btChar)
-        w = measurer_ ? MeasureText(f, UString(1, static_cast<char16_t>(u'a' + n))).Width : 0;
+      if (b->Type == TBulletType::btNumber || b->Type == TBulletType::btChar || b->Type == TBulletType::btCustom)
+        w = measurer_ ? MeasureText(f, BulletLabelText(*b)).Width : 0;
       else
         w = MeasureBullet(b, BulletGlyph(b->Type)).Width;
       b->Width = w;
@@ -117,6 +118,17 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
     y->BulletIndent = column;
     if (y->Indent == 0) y->Indent = column + startIndent;
   }
+  // A label of text is drawn right-aligned before its item's text: where an
+  // item (one read from a file) stands too near the margin for its label,
+  // the whole list moves right until every label has its room.
+  constexpr int32_t kLabelRoom = 6;
+  int32_t shortBy = 0;
+  for (int32_t i = s; i < e; ++i) {
+    auto* b = dynamic_cast<TBulletElement*>(ElementAt(i));
+    if (b && b->Type >= TBulletType::btNumber) shortBy = std::max(shortBy, b->Width + kLabelRoom - b->Indent);
+  }
+  if (shortBy > 0)
+    for (int32_t i = s; i < e; ++i) ElementAt(i)->Indent += shortBy;
 }
 
 void TDvxRichEditorBase::RepairListBreaks(TREElement* x) {
@@ -202,6 +214,7 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
       ChangeBulletType(type);
       UpdateBulletList(Caret.Element);
     }
+    FormatChanged();
     Refresh();
     return;
   }
@@ -272,6 +285,7 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
   }
   UpdateBulletList(first);
   if (!hadSelection) CaretToSelection();
+  FormatChanged();
   Refresh();
 }
 
@@ -372,10 +386,15 @@ void TDvxRichEditorBase::SetSelectionIndent(int32_t delta) {
       if (Is<TBulletStart>(start)) collected.insert(collected.begin(), start);
     }
   }
+  bool changed = false;
   for (TREElement* e : collected) {
     if (auto* st = dynamic_cast<TBulletStart*>(e)) st->StartIndent = std::max(0, st->StartIndent + delta);
-    if (!Is<TBulletEnd>(e)) e->Indent = std::max(e->BulletIndent, e->Indent + delta);
+    if (Is<TBulletEnd>(e)) continue;
+    const int32_t indent = std::max(e->BulletIndent, e->Indent + delta);
+    changed = changed || indent != e->Indent;
+    e->Indent = indent;
   }
+  if (changed) FormatChanged();
   UpdateScrollRange();
   Refresh();
 }

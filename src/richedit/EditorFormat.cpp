@@ -29,6 +29,8 @@ void TDvxRichEditorBase::ApplyToSelection(TSelectionType type, TSnapshot snapsho
   } else if (!collected.empty()) {
     if (snapshot == TSnapshot::BeforeApplying || snapshot == TSnapshot::Twice) PushUndo();
     for (TREElement* e : collected) onElement(*e);
+    // Marking spelling errors (no snapshot) is no edit of the document.
+    if (snapshot != TSnapshot::None) FormatChanged();
   }
   Refresh();
 }
@@ -131,6 +133,7 @@ void TDvxRichEditorBase::SetSelectionFontSize(int32_t size) {
       e->Font.Size = static_cast<float>(size);
       if (Is<TBulletElement>(e)) bullets.push_back(e);
     }
+    FormatChanged();
   }
   for (TREElement* b : bullets) UpdateBulletList(b);
   UpdateScrollRange();
@@ -193,8 +196,11 @@ void TDvxRichEditorBase::SetSelectionAttribute(bool error) {
 }
 
 void TDvxRichEditorBase::SetSelectionHighlight() {
+  // The marks of a search: the document stays as it was saved.
+  const bool modified = Modified;
   ApplyToSelection(TSelectionType::stDefault, TSnapshot::BeforeApplying, nullptr,
                    [](TREElement& e) { e.Highlight = true; });
+  Modified = modified;
 }
 
 void TDvxRichEditorBase::SetSelectionHint(UStringView hint) {
@@ -227,6 +233,7 @@ void TDvxRichEditorBase::SetSelectionAttribute(TAlignment alignment) {
     for (int32_t i = IndexOfElement(c); i < ElementCount() && spans(ElementAt(i)); ++i)
       ElementAt(i)->Alignment = alignment;
   }
+  if (HasSelection() || !IsEmpty()) FormatChanged();
   Refresh();
 }
 
@@ -250,6 +257,7 @@ void TDvxRichEditorBase::SetSelectionAttribute(const TFont& font, plat::TAlphaCo
     Refresh();
     return;
   }
+  FormatChanged();
   auto format = [&](TREElement& e) {
     e.Font = font;
     e.TextColor = color;

@@ -54,6 +54,12 @@ void TDvxRichEditor::SyncClientArea() {
 
 int32_t TDvxRichEditor::IndentOf(const TREElement* e) const { return e ? RoundInt(e->Indent * dpiRatio_) : 0; }
 
+TREElement* TDvxRichEditor::LineIndentElement(int32_t index) const {
+  TREElement* first = ElementAt(index);
+  if (Is<TBulletEnd>(first) && index + 1 < ElementCount()) return ElementAt(index + 1);
+  return first;
+}
+
 int32_t TDvxRichEditor::AvailableWidth() {
   const int32_t base = PageWidth != 0
                            ? PageWidth
@@ -95,8 +101,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   };
   int32_t x = startX;
   if (wordsConsumed == 0) setXY(first, startX, y);
-  TREElement* indentElement = first;
-  if (Is<TBulletEnd>(first) && index + 1 < count) indentElement = ElementAt(index + 1);
+  TREElement* indentElement = LineIndentElement(index);
   if (wordsConsumed == 0) {
     if (place) indentElement->Place.X += IndentOf(indentElement);
     if (indentElement->Alignment == TAlignment::taLeftJustify) x = LeftOffset() + IndentOf(indentElement);
@@ -105,7 +110,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   line.Alignment = first->Alignment;
   const TElementMetrics* measured = &MetricsOf(first);
   line.Height = measured->height();
-  line.Width = LeftOffset() + IndentOf(first);
+  line.Width = LeftOffset() + IndentOf(indentElement);
   line.Drop = measured->drop();
   bool descentTaken = false;
 
@@ -234,7 +239,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
   NoteTouched(index, std::min(line.NextIndex, count - 1));
   const bool draw = canvas != nullptr;
   const int32_t lineBottom = lineTop + line.Height + scroll.Y;
-  int32_t x = lineX + IndentOf(ElementAt(index));
+  int32_t x = lineX + IndentOf(LineIndentElement(index));
   bool firstWord = true;
   const bool breakSelectable = selectionShown_ && paintFrom_ != paintTo_;
   // Elements are placed on their line when it is one of the layout's.

@@ -314,6 +314,11 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
     scratch.SetCaret(TCaretPos::cpEndDoc);
   }
 
+  // The lists read are numbered and measured as the editor's own are, so
+  // that their labels have the room they need.
+  for (int32_t i = 0; i < scratch.ElementCount(); ++i)
+    if (Is<TBulletStart>(scratch.ElementAt(i))) scratch.UpdateBulletList(scratch.ElementAt(i));
+
   plat::TMemoryStream m;
   scratch.SaveToStream(m);
   m.SetPosition(0);

@@ -490,7 +490,9 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     }
     skipChars_ = s.uc;
   } else if (w == "li" && hasParam) {
-    if (!inList_) s.reind = static_cast<int32_t>(param);
+    // Items take their indent from their level; a paragraph that ends the
+    // list (after its \pard) keeps its own.
+    if (!inList_ || listEndPending_) s.reind = static_cast<int32_t>(param);
   } else if (w == "fs" && hasParam) {
     if (param > 0) s.refs = static_cast<int32_t>(param / 2);
   } else if (w == "f" && hasParam) {

@@ -44,6 +44,25 @@ inline plat::TScriptedDialogService& ScriptDialogs() {
   return ref;
 }
 
+// A scripted service whose save dialogs, with no path queued, take the name
+// they propose: the user presses Enter, and Yes when asked to replace it.
+class TAcceptProposedName : public plat::TScriptedDialogService {
+ public:
+  std::optional<std::filesystem::path> SaveFile(const plat::TFileDialogRequest& request) override {
+    const bool queued = !Paths.empty();
+    std::optional<std::filesystem::path> chosen = TScriptedDialogService::SaveFile(request);
+    if (queued || request.FileName.empty()) return chosen;
+    return std::filesystem::path(plat::ToUtf8(request.FileName));
+  }
+};
+
+inline TAcceptProposedName& AcceptProposedNames() {
+  auto scripted = std::make_unique<TAcceptProposedName>();
+  TAcceptProposedName& ref = *scripted;
+  App().SetDialogs(std::move(scripted));
+  return ref;
+}
+
 inline fs::path FreshDir(const std::string& tag) {
   static int counter = 0;
   fs::path dir = fs::temp_directory_path() /

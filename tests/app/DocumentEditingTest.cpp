@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -12,9 +16,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +30,7 @@
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorWidget.h"
@@ -220,10 +227,10 @@ TEST(DocumentTyping, ACorrectedListItemIsSavedAsOneParagraph) {
   EXPECT_NE(text.find("one the two three"), std::string::npos) << text;
 }
 
-// Runs the action while a timer picks the caption from the popup menu the
-// action opens; false when no menu came.
-bool WithPopupChoice(const QString& caption, const std::function<void()>& action) {
-  bool chosen = false;
+// Runs the action while a timer hands the popup menu the action opens to
+// use (which closes it or leaves it to be closed); false when no menu came.
+bool WithPopup(const std::function<void(QMenu&)>& use, const std::function<void()>& action) {
+  bool came = false;
   QTimer timer;
   timer.setInterval(10);
   int ticks = 0;
@@ -234,18 +241,31 @@ bool WithPopupChoice(const QString& caption, const std::function<void()>& action
       return;
     }
     timer.stop();
-    for (QAction* a : menu->actions()) {
-      if (a->text() != caption || !a->isEnabled()) continue;
-      menu->setActiveAction(a);
-      QTest::keyClick(menu, Qt::Key_Return);
-      chosen = true;
-      return;
-    }
-    menu->close();
+    came = true;
+    use(*menu);
+    if (menu->isVisible()) menu->close();
   });
   timer.start();
   action();
   timer.stop();
+  return came;
+}
+
+// Runs the action while a timer picks the caption from the popup menu the
+// action opens; false when no menu came or it had no such entry.
+bool WithPopupChoice(const QString& caption, const std::function<void()>& action) {
+  bool chosen = false;
+  WithPopup(
+      [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) {
+          if (a->text() != caption || !a->isEnabled()) continue;
+          menu.setActiveAction(a);
+          QTest::keyClick(&menu, Qt::Key_Return);
+          chosen = true;
+          return;
+        }
+      },
+      action);
   return chosen;
 }
 
@@ -318,6 +338,276 @@ TEST(DocumentToolBars, AFormatShortcutAndTypingRefreshTheBars) {
   // Once more: bold off for what follows.
   w.Key(Qt::Key_B, Qt::ControlModifier);
   EXPECT_FALSE(bold->isChecked());
+}
+
+// The pictures of the document.
+int Pictures(const TDvxRichEditor& ed) {
+  int n = 0;
+  for (const auto& e : ed.Elements()) n += dynamic_cast<const richedit::TPictureElement*>(e.get()) != nullptr;
+  return n;
+}
+
+// Chooses an entry of a tool bar's list as the user does.
+void ChooseEntry(QComboBox& combo, int index) {
+  combo.setCurrentIndex(index);
+  emit combo.activated(index);
+}
+
+// Each command of the format bar (and the bold shortcut) on the whole text
+// of a saved document is a change: opening another file asks first, and
+// closing asks to save, which writes the change into the document's file.
+TEST(DocumentFormatting, EveryFormatCommandCountsAsAChange) {
+  using Command = std::function<void(EditorWindow&)>;
+  auto press = [](QAction* (richedit::TDvxRichEditorFormatToolBar::*button)() const) -> Command {
+    return [button](EditorWindow& w) { ASSERT_TRUE(w.Press(&w.FormatBar(), (w.FormatBar().*button)())); };
+  };
+  struct Case {
+    const char* name;
+    Command command;
+  } cases[] = {
+      {"Ctrl+B", [](EditorWindow& w) { w.Key(Qt::Key_B, Qt::ControlModifier); }},
+      {"Bold", press(&richedit::TDvxRichEditorFormatToolBar::Bold)},
+      {"Italic", press(&richedit::TDvxRichEditorFormatToolBar::Italic)},
+      {"Underline", press(&richedit::TDvxRichEditorFormatToolBar::Underline)},
+      {"Strikeout", press(&richedit::TDvxRichEditorFormatToolBar::Strikeout)},
+      {"Center", press(&richedit::TDvxRichEditorFormatToolBar::AlignCenterButton)},
+      {"Right", press(&richedit::TDvxRichEditorFormatToolBar::AlignRightButton)},
+      {"font name",
+       [](EditorWindow& w) {
+         QComboBox& names = *w.FormatBar().FontNamePicker();
+         const int other = names.currentIndex() == 0 ? 1 : 0;
+         ASSERT_GT(names.count(), 1);
+         ChooseEntry(names, other);
+       }},
+      {"font size", [](EditorWindow& w) { ChooseEntry(*w.FormatBar().FontSizePicker(), w.FormatBar().FontSizePicker()->findText("36")); }},
+      {"text colour", [](EditorWindow& w) { w.FormatBar().TextColorPicker()->Choose(5); }},
+      {"background colour", [](EditorWindow& w) { w.FormatBar().BackgroundColorPicker()->Choose(7); }},
+      {"Increase indent", press(&richedit::TDvxRichEditorFormatToolBar::Indent)},
+      {"Bullets", [](EditorWindow& w) { ASSERT_TRUE(PressAsUser(w.FormatBar().BulletPicker())); }},
+      {"Numbering", press(&richedit::TDvxRichEditorFormatToolBar::Numbering)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorWindow w("format");
+    w.Type(u"hello world");
+    const fs::path file = w.Dir() / "fmt.rtf";
+    ScriptDialogs().Paths.push_back(file);
+    w.Tab().DCSaveBtnClick();
+    ASSERT_FALSE(w.Editor().Modified);
+    const std::string plain = ReadAll(file);
+    w.Widget().setFocus();
+    w.Key(Qt::Key_A, Qt::ControlModifier);
+    c.command(w);
+    Settle();
+    EXPECT_TRUE(w.Editor().Modified);
+
+    // Opening another file asks before the change is dropped; No keeps it.
+    std::ofstream(w.Dir() / "other.txt") << "other";
+    auto& asked = ScriptDialogs();
+    w.Tab().OpenDocument(plat::FromUtf8((w.Dir() / "other.txt").string()));
+    EXPECT_EQ(asked.Count(Kind::Question), 1u);
+    EXPECT_EQ(w.Text().find("other"), std::string::npos);
+    EXPECT_NE(w.Text().find("hello world"), std::string::npos);
+
+    // Closing asks to save; Yes writes the change over the document's file.
+    auto& dialogs = AcceptProposedNames();
+    dialogs.Choices.push_back(plat::TMsgDlgResult::mrYes);
+    EXPECT_TRUE(w.Main().close());
+    EXPECT_EQ(dialogs.Count(Kind::Question), 1u);
+    ASSERT_EQ(dialogs.Count(Kind::SaveFile), 1u);
+    EXPECT_EQ(plat::ToUtf8(dialogs.FileRequests.back().FileName), file.string());
+    EXPECT_NE(ReadAll(file), plain) << "the change reached the file";
+  }
+}
+
+// A picture put in through the tool bar is an undo step of its own, and it
+// drops what was left to redo before it.
+TEST(DocumentPictures, AnInsertedPictureIsUndoneAndRedone) {
+  EditorWindow w("picture-undo");
+  const fs::path png = w.Dir() / "dot.png";
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
+  w.Type(u"abc");
+  w.Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w.Text(), "");
+  ScriptDialogs().Paths.push_back(png);
+  ASSERT_TRUE(w.Press(&w.FormatBar(), w.FormatBar().Image()));
+  ASSERT_EQ(Pictures(w.Editor()), 1);
+  EXPECT_TRUE(w.Editor().Modified);
+  EXPECT_FALSE(w.EditBar().RedoButton()->isEnabled()) << "the typed text is no longer to redo";
+
+  struct Step {
+    Qt::Key key;
+    int pictures;
+  } steps[] = {
+      {Qt::Key_Y, 1},  // nothing to redo: the picture stays
+      {Qt::Key_Z, 0},  // Undo takes the picture out
+      {Qt::Key_Y, 1},  // Redo brings it back
+  };
+  for (const Step& s : steps) {
+    w.Widget().setFocus();
+    w.Key(s.key, Qt::ControlModifier);
+    EXPECT_EQ(Pictures(w.Editor()), s.pictures) << (s.key == Qt::Key_Z ? "after Ctrl+Z" : "after Ctrl+Y");
+    EXPECT_EQ(plat::ToUtf8(w.Editor().PlainText()).find("abc"), std::string::npos);
+  }
+}
+
+// The leftmost pixel of the band, from x on, that differs from the
+// background (the commonest colour of the band), or -1.
+int LeftmostInk(const QImage& shot, int top, int height, int from) {
+  std::map<QRgb, int> counts;
+  const int bottom = std::min(shot.height(), top + height);
+  for (int y = std::max(0, top); y < bottom; ++y)
+    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+  if (counts.empty()) return -1;
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  for (int x = std::max(0, from); x < shot.width(); ++x)
+    for (int y = std::max(0, top); y < bottom; ++y)
+      if (shot.pixel(x, y) != background) return x;
+  return -1;
+}
+
+const TTextElement* RunWithText(const TDvxRichEditor& ed, std::u16string_view text) {
+  for (const auto& e : ed.Elements())
+    if (auto* t = dynamic_cast<const TTextElement*>(e.get()); t && t->Text == text) return t;
+  return nullptr;
+}
+
+// A paragraph after a list, indented with the tool bar: its text is drawn
+// where its indent says, also after the RTF file is read back.
+TEST(DocumentIndent, AParagraphAfterAListIsDrawnAtItsIndent) {
+  EditorWindow w("indent-after-list");
+  ASSERT_TRUE(PressAsUser(w.FormatBar().BulletPicker()));
+  w.Widget().setFocus();
+  w.Type(u"item\r\rafter");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.Press(&w.FormatBar(), w.FormatBar().Indent()));
+  ASSERT_EQ(Paragraphs(w.Editor()), (std::vector<std::string>{"* item", "after"}));
+  const fs::path file = w.Dir() / "after-list.rtf";
+  ScriptDialogs().Paths.push_back(file);
+  w.Tab().DCSaveBtnClick();
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "read back from RTF" : "as typed");
+    if (reopened) w.Tab().OpenDocument(plat::FromUtf8(file.string()));
+    w.Widget().viewport()->update();
+    Settle();
+    const QImage shot = w.Widget().viewport()->grab().toImage();
+    const TTextElement* after = RunWithText(w.Editor(), u"after");
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->Indent, 300);
+    const plat::TPoint at = w.Editor().ElementXY(after);
+    const int left = LeftmostInk(shot, at.Y, std::max(4, static_cast<int>(after->LH)), w.Editor().LeftOffset());
+    const int expected = w.Editor().LeftOffset() + after->Indent;
+    EXPECT_GE(left, expected - 1);
+    EXPECT_LE(left, expected + 4);
+  }
+}
+
+// Labels of a list numbered in roman numerals, as another program writes
+// them into RTF: every label is drawn wholly left of its item's text.
+TEST(DocumentLists, RomanLabelsTakeTheRoomTheyNeed) {
+  EditorWindow w("roman-labels");
+  const fs::path file = w.Dir() / "roman.rtf";
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28\n";
+  const char* labels[] = {"(I)", "(II)", "(III)", "(IV)"};
+  for (const char* label : labels)
+    rtf += std::string("\\pard\\li720\\fi-360{\\listtext ") + label + "\\tab}Item\\par\n";
+  rtf += "\\pard Done\\par}";
+  std::ofstream(file) << rtf;
+  w.Tab().OpenDocument(plat::FromUtf8(file.string()));
+  ASSERT_EQ(Paragraphs(w.Editor()), (std::vector<std::string>{"* Item", "* Item", "* Item", "* Item", "Done"}));
+
+  // Drawn with the items' text in the background colour: what is left of
+  // each line is its label.
+  for (const auto& e : w.Editor().Elements())
+    if (dynamic_cast<const TTextElement*>(e.get())) e->TextColor = 0xFFFFFFFFu;
+  w.Editor().RepaintWhole();
+  Settle();
+  const QImage shot = w.Widget().viewport()->grab().toImage();
+  int items = 0;
+  const int margin = w.Editor().LeftOffset();
+  for (const auto& e : w.Editor().Elements()) {
+    auto* t = dynamic_cast<const TTextElement*>(e.get());
+    if (!t || t->Text != u"Item") continue;
+    ++items;
+    SCOPED_TRACE(labels[items - 1]);
+    const plat::TPoint at = w.Editor().ElementXY(t);
+    const int top = at.Y, height = std::max(4, static_cast<int>(t->LH));
+    // The label's ink: from the margin up to the text, and none past the
+    // text's start (where the hidden text stands).
+    const int left = LeftmostInk(shot, top, height, margin);
+    ASSERT_GE(left, 0) << "no label drawn";
+    EXPECT_LT(left, at.X) << "the label stands in the text";
+    const QImage past = shot.copy(at.X, top, 40, height);
+    EXPECT_EQ(LeftmostInk(past, 0, height, 0), -1) << "the label reaches into the text at " << at.X;
+    // And its first letter is whole: nothing of it is cut at the margin.
+    EXPECT_GT(left, margin) << "the label starts at the margin, cut";
+  }
+  EXPECT_EQ(items, 4);
+  for (const auto& e : w.Editor().Elements())
+    if (dynamic_cast<const TTextElement*>(e.get())) e->TextColor = 0xFF000000u;
+}
+
+// At 1024 pixels the format bar cannot show all its buttons: its overflow
+// menu offers every one it hides, the bullet picker with its choices.
+TEST(DocumentToolBars, TheOverflowMenuHoldsEveryHiddenButton) {
+  EditorWindow w("overflow");
+  w.Main().resize(1024, 700);
+  Settle();
+  richedit::TDvxRichEditorFormatToolBar& bar = w.FormatBar();
+  auto* more = bar.findChild<QToolButton*>("qt_toolbar_ext_button");
+  ASSERT_NE(more, nullptr);
+  ASSERT_TRUE(more->isVisible()) << "the bar fits at 1024 pixels";
+  std::vector<QAction*> hidden;
+  for (QAction* a : bar.actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    QWidget* shown = bar.widgetForAction(a);
+    if (shown && !shown->isVisible()) hidden.push_back(a);
+  }
+  ASSERT_FALSE(hidden.empty());
+  EXPECT_NE(std::find(hidden.begin(), hidden.end(), bar.ControlAction(richedit::ftoBullets)), hidden.end())
+      << "Bullets stands on the bar at 1024 pixels";
+
+  std::set<std::string> offered;
+  bool chosen = false;
+  ASSERT_TRUE(WithPopup(
+      [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) {
+          offered.insert(a->text().toStdString());
+          if (a->menu() && a->text() == "Change Bullet Type" && !a->menu()->actions().isEmpty()) {
+            a->menu()->actions().front()->trigger();  // "Circle"
+            chosen = true;
+          }
+        }
+      },
+      [&] { QTest::mouseClick(more, Qt::LeftButton); }));
+  for (QAction* a : hidden) EXPECT_TRUE(offered.count(a->text().toStdString())) << a->text().toStdString();
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(Paragraphs(w.Editor()).size(), 1u);
+  EXPECT_TRUE(std::any_of(w.Editor().Elements().begin(), w.Editor().Elements().end(),
+                          [](const auto& e) { return dynamic_cast<const TBulletElement*>(e.get()) != nullptr; }));
+}
+
+// The correction panel shows the word of the document it checked; opening
+// another document leaves it empty.
+TEST(DocumentSpelling, OpeningADocumentEmptiesTheCorrectionPanel) {
+  EditorWindow w("spell-panel");
+  if (!w.HasDictionary()) GTEST_SKIP() << "no en_US dictionary";
+  w.Editor().InsertText(u"helo");
+  w.Editor().Modified = false;
+  w.Key(Qt::Key_A, Qt::ControlModifier);
+  richedit::TDvxRichEditorSpellCheckPanel& panel = *w.Tab().RichEditorSpellCheckPanel1;
+  panel.Refresh();
+  panel.show();
+  ASSERT_EQ(plat::ToUtf8(panel.ErrorWord()), "helo");
+  ASSERT_GT(panel.SuggestionList()->count(), 0);
+  std::ofstream(w.Dir() / "next.txt") << "another text";
+  w.Tab().OpenDocument(plat::FromUtf8((w.Dir() / "next.txt").string()));
+  EXPECT_EQ(w.Text().find("helo"), std::string::npos);
+  EXPECT_EQ(plat::ToUtf8(panel.ErrorWord()), "");
+  EXPECT_EQ(panel.SuggestionList()->count(), 0);
+  EXPECT_TRUE(panel.CorrectionEdit()->text().isEmpty());
 }
 
 }  // namespace

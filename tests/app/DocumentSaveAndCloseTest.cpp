@@ -8,17 +8,24 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "AppTestSupport.h"
+#include "app/CloudPhotos.h"
 #include "app/DocumentsTab.h"
+#include "app/DrawingsTab.h"
+#include "app/LanStage.h"
+#include "app/SpreadSheetsTab.h"
 #include "platform/ui/QtDialogService.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
@@ -339,6 +346,94 @@ TEST(DocumentTyping, PunctuationTypedWithAWordStays) {
     EXPECT_EQ(plat::ToUtf8(ed.PlainText()), c.expected) << plat::ToUtf8(c.typed);
   }
   ed.Modified = false;
+}
+
+// Every tab opens a file of its own, text is typed into the document, and
+// the window is closed from one of the four tabs with Yes to saving: the
+// save proposes the document's own name (or an untitled one in the data
+// folder for a new document), whatever the status line shows, and the
+// files the other tabs opened stay as they were, byte for byte.
+TEST(DocumentClose, TheSaveProposesTheDocumentsOwnNameFromEveryTab) {
+  enum class Shown { Documents, Drawings, Sheets, Share };
+  struct Case {
+    const char* name;
+    Shown shown;
+    bool documentFromFile;
+  } cases[] = {
+      {"documents tab, opened document", Shown::Documents, true},
+      {"drawings tab, opened document", Shown::Drawings, true},
+      {"sheets tab, opened document", Shown::Sheets, true},
+      {"share tab, opened document", Shown::Share, true},
+      {"documents tab, new document", Shown::Documents, false},
+      {"drawings tab, new document", Shown::Drawings, false},
+      {"sheets tab, new document", Shown::Sheets, false},
+      {"share tab, new document", Shown::Share, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir("close-tabs");
+    const fs::path home = dir / "home";
+    TProgramRun run(Portable(home));
+    app::TDravix1& w = run.Main();
+    auto& dialogs = AcceptProposedNames();
+
+    const fs::path letter = dir / "docs" / "letter.rtf";
+    const fs::path book = dir / "sheets" / "op_palette.xlsx";
+    const fs::path picture = dir / "pics" / "out1.png";
+    const fs::path photo = dir / "photos" / "beach.png";
+    for (const fs::path& p : {letter, book, picture, photo}) fs::create_directories(p.parent_path());
+    fs::copy_file(fs::path(DVX_SOURCE_DIR) / "tests" / "data" / "documents" / "op_palette.xlsx", book);
+    for (const fs::path& p : {picture, photo}) {
+      QImage image(6, 4, QImage::Format_RGB32);
+      image.fill(Qt::blue);
+      ASSERT_TRUE(image.save(QString::fromStdString(p.string())));
+    }
+    if (c.documentFromFile) {
+      std::ofstream(letter) << "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 Dear reader\\par}";
+      w.DocumentsTab().OpenDocument(plat::FromUtf8(letter.string()));
+      ASSERT_FALSE(w.DocumentsTab().RichEditor1().Modified);
+    }
+    w.TabControl1->setCurrentWidget(w.TabDrawings);
+    w.DrawingsTab->OpenPicture(picture);
+    w.TabControl1->setCurrentWidget(w.TabSprdShts);
+    w.SpreadSheets->OpenGridFile(plat::FromUtf8(book.string()));
+    w.TabControl1->setCurrentWidget(w.TabShare);
+    dialogs.Paths.push_back(photo);
+    w.CloudPhotos->CldOpenBtnClick();
+    w.LanStage->Image14->SetBitmap(w.LanStage->Image13->Bitmap());
+    w.CloudPhotos->CAddAlbBtnClick();  // writes a.jpg in the data folder, shows it on the status line
+    const fs::path album = home / "a.jpg";
+    ASSERT_TRUE(fs::exists(album));
+
+    for (char16_t ch : std::u16string(u" unsaved")) w.DocumentsTab().RichEditor1().KeyDown(0, ch, {});
+    const std::map<Shown, QWidget*> tabs = {{Shown::Documents, w.TabDocuments},
+                                            {Shown::Drawings, w.TabDrawings},
+                                            {Shown::Sheets, w.TabSprdShts},
+                                            {Shown::Share, w.TabShare}};
+    w.TabControl1->setCurrentWidget(tabs.at(c.shown));
+    if (c.shown == Shown::Share) w.Label1->setText(QString::fromStdString(album.string()));
+
+    std::map<fs::path, std::string> before;
+    for (const fs::path& p : {book, picture, photo, album}) before[p] = ReadAll(p);
+    if (c.documentFromFile) before[letter] = ReadAll(letter);
+
+    dialogs.Choices.push_back(TMsgDlgResult::mrYes);
+    EXPECT_TRUE(w.close());
+    ASSERT_EQ(dialogs.Count(Kind::SaveFile), 1u);
+    const fs::path expected = c.documentFromFile ? letter : home / "Untitled.RTE";
+    EXPECT_EQ(plat::ToUtf8(dialogs.FileRequests.back().FileName), expected.string());
+    for (const auto& [file, bytes] : before) {
+      if (file == expected) continue;
+      EXPECT_EQ(ReadAll(file), bytes) << file << " was written over";
+    }
+    // The document went to its own file.
+    const std::string saved = ReadAll(expected);
+    EXPECT_NE(saved.find("unsaved"), std::string::npos) << expected;
+    if (c.documentFromFile) {
+      EXPECT_TRUE(saved.starts_with("{\\rtf"));
+      EXPECT_NE(saved.find("Dear reader"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

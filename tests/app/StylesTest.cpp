@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,11 @@
 
 #include "AppTestSupport.h"
 #include "PressAsUser.h"
+#include "app/DocumentsTab.h"
 #include "app/Group.h"
+#include "platform/graphics/ContrastRatio.h"
+#include "richedit/DvxRichEditorProofing.h"
+#include "richedit/DvxRichEditorToolBar.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Tree.h"
 
@@ -25,19 +31,7 @@ namespace {
 
 using namespace apptest;
 
-// Relative luminance of a colour (sRGB), as the contrast ratio counts it.
-double Luminance(QRgb c) {
-  auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b) {
-  const double x = Luminance(a), y = Luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+double Contrast(QRgb a, QRgb b) { return plat::ContrastRatio(a, b); }
 
 // The contrast between the commonest colour of `area` in `shot` (its
 // background) and the pixel that differs most from it (its text or mark).
@@ -59,23 +53,30 @@ class DarkStyle : public ::testing::TestWithParam<const char*> {
   void TearDown() override { qApp->setStyleSheet(QString()); }
 };
 
+// The style chosen from the options window's list, as a user does.
+void ChooseStyle(TProgramRun& run, const char* style) {
+  app::TSetOptions1& options = run.Options();
+  options.show();
+  Settle();
+  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + style, Qt::MatchExactly);
+  ASSERT_EQ(dark.size(), 1);
+  options.ListBox1->scrollToItem(dark[0]);
+  Settle();
+  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
+                    options.ListBox1->visualItemRect(dark[0]).center());
+  ASSERT_EQ(plat::ToUtf8(run.Main().STYLE_NAME), style);
+  ASSERT_FALSE(qApp->styleSheet().isEmpty());
+  Settle();
+}
+
 TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
   SCOPED_TRACE(GetParam());
   ScriptDialogs();
   TProgramRun run(Portable(FreshDir("dark-style")));
   app::TDravix1& w = run.Main();
   app::TSetOptions1& options = run.Options();
-  options.show();
-  Settle();
-  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + GetParam(), Qt::MatchExactly);
-  ASSERT_EQ(dark.size(), 1);
-  options.ListBox1->scrollToItem(dark[0]);
-  Settle();
-  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
-                    options.ListBox1->visualItemRect(dark[0]).center());
-  ASSERT_EQ(plat::ToUtf8(w.STYLE_NAME), GetParam());
-  ASSERT_FALSE(qApp->styleSheet().isEmpty());
-  Settle();
+  ChooseStyle(run, GetParam());
+  if (HasFatalFailure()) return;
 
   // The catalogue tree of the documents tab lists the groups, in the grid
   // font colour the options give (black unless changed).
@@ -133,6 +134,36 @@ TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
         differ += Contrast(marks[0].pixel(x, y), marks[1].pixel(x, y)) > 3;
     EXPECT_GT(differ, 20) << box->text().toStdString();
   }
+}
+
+// The documents tab's tool bars, drawn in the style: every icon stands out
+// from the bar (3:1 at least), as the bar shows it.
+TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
+  SCOPED_TRACE(GetParam());
+  ScriptDialogs();
+  TProgramRun run(Portable(FreshDir("dark-bars")));
+  app::TDravix1& w = run.Main();
+  ChooseStyle(run, GetParam());
+  if (HasFatalFailure()) return;
+  run.Options().hide();
+  w.TabControl1->setCurrentWidget(w.TabDocuments);
+  w.resize(1600, 800);
+  Settle();
+  app::TDocumentsTab& tab = w.DocumentsTab();
+  int measured = 0;
+  for (QToolBar* bar : std::initializer_list<QToolBar*>{tab.DvxRichEditorEditToolBar1, tab.DvxRichEditorFormatToolBar1,
+                                                        tab.DvxRichEditorProofingToolBar1}) {
+    const QImage shot = bar->grab().toImage();
+    for (QAction* a : bar->actions()) {
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      if (a->isSeparator() || !a->isVisible() || !button || !button->isVisible() || !button->isEnabled()) continue;
+      if (button->icon().isNull() || a->text().contains("Color")) continue;  // a colour swatch shows a colour
+      const QRect area(button->mapTo(bar, QPoint(0, 0)), button->size());
+      EXPECT_GE(ContrastIn(shot, area), 3.0) << a->text().toStdString();
+      ++measured;
+    }
+  }
+  EXPECT_GT(measured, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, DarkStyle, ::testing::Values("Dark.style", "Jet.Style"),
