@@ -67,6 +67,50 @@ void BM_OpenAndSaveComments(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndSaveComments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One comment a row beside a number, in rows that carry no attributes (and so
+// no ROW record): open and save cost per comment should not grow with the
+// count, which it does when each comment's anchor walks the rows one by one.
+const std::filesystem::path& CommentPerRowWorkbook(int n) {
+  static std::map<int, std::filesystem::path> made;
+  auto found = made.find(n);
+  if (found != made.end()) return found->second;
+  const auto path =
+      std::filesystem::temp_directory_path() / ("dravix_bench_comment_per_row_" + std::to_string(n) + ".xlsx");
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys, openpyxl\n"
+      "from openpyxl.comments import Comment\n"
+      "book = openpyxl.Workbook()\n"
+      "sheet = book.active\n"
+      "for i in range(int(sys.argv[2])):\n"
+      "    sheet.cell(row=1 + i, column=1).value = i\n"
+      "    sheet.cell(row=1 + i, column=2).comment = Comment('Comment %d' % i, 'Author')\n"
+      "book.save(sys.argv[1])\" '" +
+      path.string() + "' " + std::to_string(n);
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "openpyxl failed\n");
+  return made.emplace(n, path).first->second;
+}
+
+void BM_OpenAndSaveCommentPerRow(benchmark::State& state) {
+  const auto& path = CommentPerRowWorkbook(static_cast<int>(state.range(0)));
+  const auto saved = std::filesystem::temp_directory_path() /
+                     ("dravix_bench_comment_per_row_saved_" + std::to_string(::getpid()) + ".xlsx");
+  int32_t rows = 0;
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    rows = book.GetCommentRowCount();
+    std::filesystem::remove(saved);
+    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+    benchmark::DoNotOptimize(rows);
+  }
+  std::filesystem::remove(saved);
+  if (rows != state.range(0)) state.SkipWithError("not every comment was read");
+  state.counters["comments"] = static_cast<double>(state.range(0));
+  state.counters["us_per_comment"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenAndSaveCommentPerRow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenpyxlLoadAndSave(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl_peak.txt";
   const auto saved = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl.xlsx";
