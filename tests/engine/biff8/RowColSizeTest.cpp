@@ -177,7 +177,8 @@ TEST(RowColSize, RunsOfRowsWithoutRecordFollowTheRows) {
   for (int32_t r = 0; r < 60; ++r) cells.AddLoadedCell(TCell::CreateNumber(0, 15, r), r);
   cells.SetRowHeight(10, 400);
   cells.SetRowHeight(30, 500);
-  SCOPED_TRACE("loaded");
+  ASSERT_FALSE(cells.HasRowRecord(0));
+  ASSERT_EQ(60, cells.Count());
   ExpectRowRunsAsWalked(f.Sheet, 80);
 
   cells.SetRowHeight(20, 600);  // a record in the middle of a run
@@ -245,7 +246,7 @@ TEST(RowColSize, RunsOfColumnsAndAnchorsOverThem) {
   } cases[] = {{1, 1, 0, 0, 40, 50},          {2, 4, 3, 7, 400, 2000},   {8, 60, 0, 5, 30, 900},
                {1, maxCol - 3, 0, 0, 20, 5000}, {3, 100, 2, 0, 10, 1e6},  {1048000, 2, 0, 0, 1e5, 10}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Row << " " << c.Col);
+    SCOPED_TRACE(::testing::Message() << c.Row << " " << c.Col);
     const TClientAnchor byRuns = TClientAnchor::CreateFromSize(0, c.Row, c.Dy, c.Col, c.Dx, c.Height, c.Width, sizes.get());
     const TClientAnchor byCells = TClientAnchor::CreateFromSize(0, c.Row, c.Dy, c.Col, c.Dx, c.Height, c.Width, &single);
     EXPECT_TRUE(byRuns.Equals(byCells));
