@@ -53,8 +53,9 @@ const std::filesystem::path& Workbook(int n) {
                       "'Author %d' % (i % 3))\n");
 }
 
-void BM_OpenAndSaveComments(benchmark::State& state) {
-  const auto& path = Workbook(static_cast<int>(state.range(0)));
+// Opens path and saves it as .xlsx once per iteration; the rows with
+// comments the last open read.
+int32_t OpenAndSave(benchmark::State& state, const std::filesystem::path& path) {
   const auto saved =
       std::filesystem::temp_directory_path() / ("dravix_bench_comments_saved_" + std::to_string(::getpid()) + ".xlsx");
   int32_t rows = 0;
@@ -67,7 +68,12 @@ void BM_OpenAndSaveComments(benchmark::State& state) {
     benchmark::DoNotOptimize(rows);
   }
   std::filesystem::remove(saved);
-  if (rows != state.range(0) / 10) state.SkipWithError("not every comment was read");
+  return rows;
+}
+
+void BM_OpenAndSaveComments(benchmark::State& state) {
+  if (OpenAndSave(state, Workbook(static_cast<int>(state.range(0)))) != state.range(0) / 10)
+    state.SkipWithError("not every comment was read");
   state.counters["comments"] = static_cast<double>(state.range(0));
   state.counters["peak_MB"] = PeakMegabytes();
 }
@@ -84,20 +90,8 @@ const std::filesystem::path& CommentPerRowWorkbook(int n) {
 }
 
 void BM_OpenAndSaveCommentPerRow(benchmark::State& state) {
-  const auto& path = CommentPerRowWorkbook(static_cast<int>(state.range(0)));
-  const auto saved = std::filesystem::temp_directory_path() /
-                     ("dravix_bench_comment_per_row_saved_" + std::to_string(::getpid()) + ".xlsx");
-  int32_t rows = 0;
-  for (auto _ : state) {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(path.string()));
-    rows = book.GetCommentRowCount();
-    std::filesystem::remove(saved);
-    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
-    benchmark::DoNotOptimize(rows);
-  }
-  std::filesystem::remove(saved);
-  if (rows != state.range(0)) state.SkipWithError("not every comment was read");
+  if (OpenAndSave(state, CommentPerRowWorkbook(static_cast<int>(state.range(0)))) != state.range(0))
+    state.SkipWithError("not every comment was read");
   state.counters["comments"] = static_cast<double>(state.range(0));
   state.counters["us_per_comment"] = benchmark::Counter(
       static_cast<double>(state.range(0)) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
