@@ -235,7 +235,9 @@ TEST(RowColSize, RunsOfColumnsAndAnchorsOverThem) {
     for (int32_t i = first; i <= last; ++i)
       for (bool hidden : {false, true})
         ASSERT_EQ(SheetSizes::ColWidth(f.Sheet, c, hidden), SheetSizes::ColWidth(f.Sheet, i, hidden)) << c << " " << i;
-    if (first > 0) EXPECT_TRUE(f.Sheet.ColInfo.FindCol(first - 1) || f.Sheet.ColInfo.FindCol(first)) << c;
+    if (first > 0) {
+      EXPECT_TRUE(f.Sheet.ColInfo.FindCol(first - 1) || f.Sheet.ColInfo.FindCol(first)) << c;
+    }
   }
 
   auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
