@@ -202,7 +202,7 @@ TEST(SpreadsheetOpen, DecompressedBudgetEndsAnOpenWithAMessage) {
 }
 
 // The address space a process has mapped, in bytes.
-int64_t MappedBytes() {
+[[maybe_unused]] int64_t MappedBytes() {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   long pages = 0;
   if (statm) {
