@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "engine/api/DzvSpreadsheet.h"
 
@@ -27,28 +28,34 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The workbook of n comments, made once by openpyxl.
-const std::filesystem::path& Workbook(int n) {
-  static std::map<int, std::filesystem::path> made;
-  auto found = made.find(n);
+// A workbook made once by openpyxl: the lines of body fill `sheet` with n
+// (sys.argv[2]) comments.
+const std::filesystem::path& MadeWorkbook(const std::string& name, int n, const std::string& body) {
+  static std::map<std::pair<std::string, int>, std::filesystem::path> made;
+  auto found = made.find({name, n});
   if (found != made.end()) return found->second;
-  const auto dir = std::filesystem::temp_directory_path();
-  const auto path = dir / ("dravix_bench_comments_" + std::to_string(n) + ".xlsx");
+  const auto path = std::filesystem::temp_directory_path() / ("dravix_bench_" + name + "_" + std::to_string(n) + ".xlsx");
   const std::string command =
       "/usr/bin/python3 -c \"import sys, openpyxl\n"
       "from openpyxl.comments import Comment\n"
       "book = openpyxl.Workbook()\n"
-      "sheet = book.active\n"
-      "for i in range(int(sys.argv[2])):\n"
-      "    sheet.cell(row=1 + i // 10, column=1 + i % 10).comment = Comment('Comment %d\\nline two' % i, 'Author %d' % (i % 3))\n"
-      "book.save(sys.argv[1])\" '" +
-      path.string() + "' " + std::to_string(n);
+      "sheet = book.active\n" +
+      body + "book.save(sys.argv[1])\" '" + path.string() + "' " + std::to_string(n);
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "openpyxl failed\n");
-  return made.emplace(n, path).first->second;
+  return made.emplace(std::make_pair(name, n), path).first->second;
 }
 
-void BM_OpenAndSaveComments(benchmark::State& state) {
-  const auto& path = Workbook(static_cast<int>(state.range(0)));
+// The workbook of n comments, ten a row.
+const std::filesystem::path& Workbook(int n) {
+  return MadeWorkbook("comments", n,
+                      "for i in range(int(sys.argv[2])):\n"
+                      "    sheet.cell(row=1 + i // 10, column=1 + i % 10).comment = Comment('Comment %d\\nline two' % i, "
+                      "'Author %d' % (i % 3))\n");
+}
+
+// Opens path and saves it as .xlsx once per iteration; the rows with
+// comments the last open read.
+int32_t OpenAndSave(benchmark::State& state, const std::filesystem::path& path) {
   const auto saved =
       std::filesystem::temp_directory_path() / ("dravix_bench_comments_saved_" + std::to_string(::getpid()) + ".xlsx");
   int32_t rows = 0;
@@ -61,11 +68,35 @@ void BM_OpenAndSaveComments(benchmark::State& state) {
     benchmark::DoNotOptimize(rows);
   }
   std::filesystem::remove(saved);
-  if (rows != state.range(0) / 10) state.SkipWithError("not every comment was read");
+  return rows;
+}
+
+void BM_OpenAndSaveComments(benchmark::State& state) {
+  if (OpenAndSave(state, Workbook(static_cast<int>(state.range(0)))) != state.range(0) / 10)
+    state.SkipWithError("not every comment was read");
   state.counters["comments"] = static_cast<double>(state.range(0));
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_OpenAndSaveComments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One comment a row beside a number, in rows that carry no attributes (and so
+// no ROW record): open and save cost per comment should not grow with the
+// count, which it does when each comment's anchor walks the rows one by one.
+const std::filesystem::path& CommentPerRowWorkbook(int n) {
+  return MadeWorkbook("comment_per_row", n,
+                      "for i in range(int(sys.argv[2])):\n"
+                      "    sheet.cell(row=1 + i, column=1).value = i\n"
+                      "    sheet.cell(row=1 + i, column=2).comment = Comment('Comment %d' % i, 'Author')\n");
+}
+
+void BM_OpenAndSaveCommentPerRow(benchmark::State& state) {
+  if (OpenAndSave(state, CommentPerRowWorkbook(static_cast<int>(state.range(0)))) != state.range(0))
+    state.SkipWithError("not every comment was read");
+  state.counters["comments"] = static_cast<double>(state.range(0));
+  state.counters["us_per_comment"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenAndSaveCommentPerRow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenpyxlLoadAndSave(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl_peak.txt";

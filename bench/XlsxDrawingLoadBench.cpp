@@ -91,6 +91,24 @@ void BM_OpenTextBoxesIntoTheModel(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTextBoxesIntoTheModel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Objects placed far from the cells: 100 absolute anchors a million rows down
+// in a sheet whose last row holds a cell, and 1,000 past the last column.
+// Open and save each; both were quadratic in the sheet's rows or columns.
+void BM_OpenAndSaveFarAnchors(benchmark::State& state) {
+  const char* names[] = {"anchors_far_down_cell_in_last_row.xlsx", "anchors_past_last_column.xlsx"};
+  const std::string path =
+      std::string(DVX_SHARE_DIR "/../../tests/data/drawingrecords/") + names[state.range(0)];
+  const auto saved = std::filesystem::temp_directory_path() / "dravix_bench_far_anchors_saved.xlsx";
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path));
+    std::filesystem::remove(saved);
+    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  }
+  std::filesystem::remove(saved);
+}
+BENCHMARK(BM_OpenAndSaveFarAnchors)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_UnzipOfTheDrawingPart(benchmark::State& state) {
   const std::string command =
       "unzip -p '" + Workbook(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string() +

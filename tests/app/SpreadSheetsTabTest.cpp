@@ -1,6 +1,8 @@
 #include "app/SpreadSheetsTab.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -405,6 +407,46 @@ TEST_F(SpreadSheets, FailedOpenEmptiesTheChooser) {
     EXPECT_EQ(Tab().CMBDATATBL->count(), 0);
     EXPECT_EQ(Shown(), "");
   }
+}
+
+// A package of a million identical shapes (2 MB, several GB once read)
+// opened through the Open button with little address space left: the message
+// says there is not enough memory to open the file, and the tab goes on to
+// open another workbook.
+TEST_F(SpreadSheets, OpenThatRunsOutOfMemoryIsRefusedAndTheTabGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#else
+  const fs::path good = ThreeSheetXls();
+  const fs::path big = dir_ / "many_shapes.xlsx";
+  Python(dir_, "import runpy, sys\nsys.argv = ['', '" + big.string() + "', '1000000']\nrunpy.run_path('" +
+                   (fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "make_many_shapes.py").string() + "')\n");
+  long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  ASSERT_GT(pages, 0);
+  rlimit before{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_AS, &before));
+  rlimit tight = before;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{600} << 20);
+  Main().activateWindow();
+  const size_t shown = Dialogs().Shown.size();
+  Dialogs().Paths.push_back(big);
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &tight));
+  const bool pressed = PressAsUser(Tab().SPOpenBtn);
+  setrlimit(RLIMIT_AS, &before);
+  ASSERT_TRUE(pressed);
+  ASSERT_EQ(Dialogs().Shown.size(), shown + 2);  // the file dialog, the message
+  const std::string message = plat::ToUtf8(Dialogs().Shown.back().text);
+  EXPECT_NE(message.find("not enough memory to open " + big.string()), std::string::npos) << message;
+  // The tab still works.
+  Dialogs().Paths.push_back(good);
+  ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
+  EXPECT_EQ(Tab().CMBDATATBL->count(), 3);
+  EXPECT_EQ(Shown(), "X");
+#endif
 }
 
 // The grid's own editor, opened by a double-click as a user does: it shows

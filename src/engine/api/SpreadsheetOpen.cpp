@@ -40,6 +40,7 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kZeroBytesMessage = 84;
+constexpr std::u16string_view kNoMemoryToOpen = u"not enough memory to open ";
 constexpr int32_t kStreamAtEndMessage = 85;
 constexpr int32_t kRecalcModeManual = 2;
 constexpr uint16_t kBofId = 0x0809;
@@ -167,7 +168,11 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
     activeSheetObject_ = nullptr;
     throw;
   } catch (const std::bad_alloc&) {
-    throw;
+    // What the load built goes first, which gives back the memory the
+    // refusal needs; the workbook stays usable, empty as after any failed open.
+    DropModel();
+    const plat::UString name = FileNameOf(stream);
+    throw EDudoZovException(plat::UString(kNoMemoryToOpen) + (name.empty() ? plat::UString(u"the file") : name));
   } catch (const std::exception& e) {
     // A damaged file that a reader below did not catch as one; the place
     // the reader stopped at stays named.

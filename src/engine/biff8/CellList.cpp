@@ -207,6 +207,7 @@ void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
       list = GetRowList(row);
     }
     if (!list->RowRecord) list->RowRecord = std::move(record);
+    RowsChanged();
     return;
   }
   while (Count() < row) AddRow(nullptr);
@@ -698,6 +699,27 @@ bool TCellList::HasRowRecord(int32_t row) const {
   return list && list->RowRecord;
 }
 
+void TCellList::RowRecordsAround(int32_t row, int32_t& before, int32_t& after) const {
+  const auto lookUp = [&] {
+    if (recordRowsVersion_ != RowsVersion()) {
+      recordRows_.clear();
+      for (int32_t r = 0; r < Count(); ++r)
+        if (HasRowRecord(r)) recordRows_.push_back(r);
+      recordRowsVersion_ = RowsVersion();
+    }
+    const auto next = std::upper_bound(recordRows_.begin(), recordRows_.end(), row);
+    after = next == recordRows_.end() ? Count() : *next;
+    const auto at = std::lower_bound(recordRows_.begin(), next, row);
+    before = at == recordRows_.begin() ? -1 : *(at - 1);
+  };
+  lookUp();
+  // A change that bypassed the version shows at the ends of the run.
+  if ((before >= 0 && !HasRowRecord(before)) || (after < Count() && !HasRowRecord(after))) {
+    recordRowsVersion_ = ~uint64_t{0};
+    lookUp();
+  }
+}
+
 std::unique_ptr<TRowRecord> TCellList::NewRowRecord() const {
   int32_t height = 255;
   if (defaultRowHeight_ && defaultRowHeight_->DataSize() >= 4) height = defaultRowHeight_->GetUInt16(2);
@@ -713,8 +735,10 @@ TRowRecord& TCellList::EnsureRowRecord(int32_t row) {
 void TCellList::EnsureRowRecords(int32_t firstRow, int32_t lastRow) {
   const int32_t last = std::min(lastRow, Count() - 1);
   for (int32_t r = std::max(0, firstRow); r <= last; ++r)
-    if (TCellAndRowRecordList* list = GetRowList(r); list && list->Count() > 0 && !list->RowRecord)
+    if (TCellAndRowRecordList* list = GetRowList(r); list && list->Count() > 0 && !list->RowRecord) {
       list->RowRecord = NewRowRecord();
+      RowsChanged();
+    }
 }
 
 int32_t TCellList::GetRowOptions(int32_t row) const {
@@ -785,6 +809,7 @@ int32_t TCellList::MaxOutlineLevel() const {
 }
 
 void TCellList::NormalizeRows(int32_t defaultHeight, int32_t options, const std::function<bool(int32_t)>& hasComment) {
+  RowsChanged();
   for (int32_t r = Count() - 1; r >= 0; --r) {
     TCellAndRowRecordList* list = GetRowList(r);
     if (!list) continue;

@@ -145,6 +145,10 @@ class TCellList final : public TBaseRowColList, public ICellList {
 
   // Rows.
   bool HasRowRecord(int32_t row) const;
+  // The rows nearest to row that have a ROW record: the last one before it
+  // (-1 when none) and the first one after it (Count() when none). Answered
+  // from a sorted list of those rows, made again after the rows change.
+  void RowRecordsAround(int32_t row, int32_t& before, int32_t& after) const;
   TRowRecord& EnsureRowRecord(int32_t row);
   // Every row from firstRow to lastRow that holds cells gets a ROW record.
   void EnsureRowRecords(int32_t firstRow, int32_t lastRow = std::numeric_limits<int32_t>::max());
@@ -242,6 +246,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   TRowArenaRef arena_;
   int32_t currentRow_ = -1;
   TFormulaCache formulaCache_;
+  // The rows with a ROW record, ascending, as of RowsVersion() recordRowsVersion_.
+  mutable std::vector<int32_t> recordRows_;
+  mutable uint64_t recordRowsVersion_ = ~uint64_t{0};
 };
 
 // Orders and compares cell values with texts compared ignoring case.

@@ -159,6 +159,7 @@ void TBaseRowColList::InsertRow(int32_t index, TBaseRowColRecordList* list) {
 }
 
 void TBaseRowColList::SetRowAt(TBaseRowColRecordList* list, int32_t row) {
+  RowsChanged();
   while (Count() < row) rows_.Add(CreateRowList(0));
   if (row < Count()) {
     delete DetachRow(row);
@@ -171,6 +172,7 @@ void TBaseRowColList::SetRowAt(TBaseRowColRecordList* list, int32_t row) {
 TBaseRowColRecordList* TBaseRowColList::DetachRow(int32_t index) {
   TBaseRowColRecordList* list = rows_.GetItem(index);
   rows_.SetItem(index, nullptr);
+  RowsChanged();
   return list;
 }
 
@@ -178,11 +180,13 @@ void TBaseRowColList::DeleteRow(int32_t index) {
   if (TBaseRowColRecordList* list = rows_.GetItem(index))
     for (int32_t i = list->Count() - 1; i >= 0; --i) list->OnRemoving(list->GetItem(i), i);
   rows_.Delete(index);
+  RowsChanged();
 }
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList* source, TSheetInfo* sheetInfo) {
   if (source == this) DzvRaiseXlsError(XlsMsg::InternalError);
   if (source == nullptr) return;
+  RowsChanged();
   for (const TBaseRowColRecordList* from : source->rows_) {
     TBaseRowColRecordList* list = CreateRowList(from ? from->Count() : 0);
     rows_.Add(list);

@@ -89,7 +89,10 @@ class TBaseRowColList : public TDudoZovObject {
 
   // A new empty row list of the list's row class.
   virtual TBaseRowColRecordList* CreateRowList(int32_t capacity) const = 0;
-  virtual void Clear() { rows_.Clear(); }
+  virtual void Clear() {
+    rows_.Clear();
+    RowsChanged();
+  }
   // A null range writes every row; else the slots inside it.
   virtual void SaveToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range) const;
   virtual int64_t TotalSize() const;
@@ -98,6 +101,9 @@ class TBaseRowColList : public TDudoZovObject {
 
   int32_t Count() const { return rows_.Count(); }
   TBaseRowColRecordList* GetRow(int32_t index) const { return rows_.GetItem(index); }
+  // Changes whenever rows come, go, move or change their ROW record, so that
+  // what is worked out from the rows can tell when it is out of date.
+  uint64_t RowsVersion() const { return rowsVersion_; }
   int32_t RowCapacity(int32_t index) const;
   // Grows by an eighth at least, so that the rows of a long sheet, added one
   // by one as it loads, are not copied over a thousand rows at a time.
@@ -105,6 +111,7 @@ class TBaseRowColList : public TDudoZovObject {
     const int32_t n = rows_.Count();
     if (n == rows_.GetCapacity()) rows_.SetCapacity(std::max(GrowCapacity(n), CheckedAdd(n, n / 8)));
     rows_.Add(list);
+    RowsChanged();
   }
   // Message 49 (the list freed, nothing inserted) when the table would then
   // hold more rows than the sheet can.
@@ -146,6 +153,7 @@ class TBaseRowColList : public TDudoZovObject {
   void ClearRangeFormats(const TXlsCellRange& range);
 
  protected:
+  void RowsChanged() { ++rowsVersion_; }
   // A slot moved without AdjustAfter, now at (row, its column).
   virtual void ArrangeMovedSlot(const TCell& /*cell*/, const TXlsCellRange& /*range*/, int32_t /*newRow*/,
                                 int32_t /*newCol*/, TSheetInfo* /*sheetInfo*/) {}
@@ -162,6 +170,7 @@ class TBaseRowColList : public TDudoZovObject {
   TFVList<TBaseRowColRecordList> rows_;
 
  private:
+  uint64_t rowsVersion_ = 0;
   // The formulas of the copied range as they stood before the insertion.
   class TCopySource;
   void InsertRowCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCopies,

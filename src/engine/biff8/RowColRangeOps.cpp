@@ -74,6 +74,7 @@ void TBaseRowColList::InsertRowChecked(int32_t index, std::unique_ptr<TBaseRowCo
     DzvRaiseXlsError(XlsMsg::ErrTooManyRows, {static_cast<int64_t>(Count()) + 1, limit});
   rows_.Insert(index, list.get());
   list.release();
+  RowsChanged();
 }
 
 TBaseRowColRecordList& TBaseRowColList::EnsureRow(int32_t row) {
@@ -157,6 +158,7 @@ void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& range, TDzvInsertM
                                          int32_t destCol, int32_t rowCopies, int32_t colCopies,
                                          TRangeCopyMode copyMode, TSheetInfo* sheetInfo) {
   if (rowCopies > 0 && colCopies > 0) DzvRaiseXlsError(XlsMsg::InternalError);
+  RowsChanged();
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
   const TCopySource copied(*this, range, copyMode, sheetInfo);
   ArrangeInsertRange(inserted, rowCopies, colCopies, sheetInfo);
@@ -254,6 +256,7 @@ void TBaseRowColList::InsertColCopies(const TXlsCellRange& range, int32_t destRo
 
 void TBaseRowColList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, TSheetInfo* sheetInfo,
                                   int32_t colCount) {
+  RowsChanged();
   const bool fullWidth = SpansAllColumns(range);
   const int32_t rowsGone = rowCount > 0 ? CheckedMul(rowCount, range.RowCount()) : 0;
   if (rowsGone > 0) {
@@ -294,6 +297,7 @@ void TBaseRowColList::ShiftUpInsideColumns(int32_t firstRow, int32_t count, int3
 
 void TBaseRowColList::MoveRange(const TXlsCellRange& range, int32_t newRow, bool adjustAfter, TSheetInfo* sheetInfo,
                                 int32_t newCol) {
+  RowsChanged();
   if (SpansAllColumns(range) && newCol == 0)
     MoveWholeRows(range, newRow);
   else
@@ -348,6 +352,7 @@ void TBaseRowColList::MoveWholeRows(const TXlsCellRange& range, int32_t newRow) 
     const int32_t t = CheckedAdd(s, rowOffset);
     TBaseRowColRecordList* moved = s < Count() ? DetachRow(s) : nullptr;
     if (s < Count()) rows_.SetItem(s, CreateRowList(0));
+    RowsChanged();
     if (moved == nullptr && t >= Count()) continue;
     SetRowAt(moved != nullptr ? moved : CreateRowList(0), t);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/biff8/Sheet.h"
+#include "engine/core/DzvConsts.h"
 
 namespace dzv {
 
@@ -19,15 +20,13 @@ int32_t RowHeight(const TSheet& sheet, int32_t row, bool hiddenIsZero) {
 
 void DefaultRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& last) {
   first = last = row;
-  const int32_t stored = sheet.Cells ? sheet.Cells->Count() : 0;
-  const auto hasRecord = [&](int32_t r) { return r >= 0 && r < stored && sheet.Cells->HasRowRecord(r); };
-  if (row < 0 || hasRecord(row)) return;
-  // Rows past the stored ones have no record: only the stored ones are
-  // looked at.
-  first = std::min(row, stored);
-  while (first > 0 && !hasRecord(first - 1)) --first;
-  while (last + 1 < stored && !hasRecord(last + 1)) ++last;
-  if (last + 1 >= stored) last = kRowsToEnd;
+  if (row < 0 || !sheet.Cells || sheet.Cells->HasRowRecord(row)) return;
+  int32_t before = -1;
+  int32_t after = 0;
+  sheet.Cells->RowRecordsAround(row, before, after);
+  first = before + 1;
+  // Rows past the stored ones have no record.
+  last = after >= sheet.Cells->Count() ? kRowsToEnd : after - 1;
 }
 
 bool RowHidden(const TSheet& sheet, int32_t row) {
@@ -41,6 +40,22 @@ int32_t ColWidth(const TSheet& sheet, int32_t col, bool hiddenIsZero) {
   if (hidden && hiddenIsZero) return 0;
   if (info->IsDefault() || (hidden && info->Width == 0)) return sheet.ColInfo.GetDefaultColWidth();
   return info->Width;
+}
+
+void ColRun(const TSheet& sheet, int32_t col, int32_t& first, int32_t& last) {
+  first = last = col;
+  const int32_t maxCol = DzvConsts::MaxColumn();
+  if (col < 0 || col > maxCol) return;
+  const TColInfoList& infos = sheet.ColInfo;
+  int32_t index = -1;
+  if (const TColInfo* info = infos.ColInfos.Find(col, index)) {
+    first = info->First;
+    last = info->Last;
+    return;
+  }
+  // Between two COLINFO runs every column has the default width.
+  first = index >= 0 ? infos.Items(index).Last + 1 : 0;
+  last = index + 1 < infos.Count() ? infos.Items(index + 1).First - 1 : maxCol;
 }
 
 bool ColHidden(const TSheet& sheet, int32_t col) {
@@ -72,6 +87,12 @@ void RowColSize::DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const
 
 int32_t RowColSize::GetRowHeight(int32_t row, bool hiddenIsZero) const {
   return SheetSizes::RowHeight(sheet_, row - 1, hiddenIsZero);
+}
+
+void RowColSize::ColRun(int32_t col, int32_t& first, int32_t& last) const {
+  SheetSizes::ColRun(sheet_, col - 1, first, last);
+  first += 1;
+  last += 1;
 }
 
 int32_t RowColSize::GetColWidth(int32_t col, bool hiddenIsZero) const {

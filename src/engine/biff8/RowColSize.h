@@ -33,6 +33,10 @@ void DefaultRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& la
 // without COLINFO, when it sets no width, or for a hidden column stored as 0.
 int32_t ColWidth(const TSheet& sheet, int32_t col, bool hiddenIsZero);
 bool ColHidden(const TSheet& sheet, int32_t col);
+// The columns around col that share its COLINFO run, or that like it have
+// none and so take the default width: first and last of them, within the
+// sheet. For a column outside the sheet, col itself.
+void ColRun(const TSheet& sheet, int32_t col, int32_t& first, int32_t& last);
 }  // namespace SheetSizes
 
 class RowColSize final : public TRefCountObject, public IRowColSize {
@@ -64,6 +68,7 @@ class RowColSize final : public TRefCountObject, public IRowColSize {
   void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override;
   int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const override;
   int32_t GetColWidth(int32_t col, bool hiddenIsZero) const override;
+  void ColRun(int32_t col, int32_t& first, int32_t& last) const override;
   TCachedFontWidth GetCachedFontWidth() const override;
   void SetCachedFontWidth(const TCachedFontWidth& value) override;
   int32_t GetDefaultColWidth() const override;

@@ -34,18 +34,26 @@ IRowColSize& Need(IRowColSize* workbook) {
 }
 
 // The cells around a cell that have its size, first and last: the rows
-// that take the default height go as one run, so that walks over them cost
-// the rows with heights of their own, not the row number. Columns one by one.
+// that take the default height go as one run, and the columns of one width
+// (one COLINFO run, or the default width between two), so that walks cost
+// the rows and columns with sizes of their own, not the cell number.
 struct TCellRun {
   int32_t First, Last;
 };
-TCellRun SingleCell(int32_t cell) { return {cell, cell}; }
 TCellRun DefaultRowRun(const IRowColSize& workbook, int32_t row) {
   if (row < 1 || row > DzvConsts::MaxRow() + 1 || !workbook.IsEmptyRow(row)) return {row, row};
   TCellRun run{row, row};
   workbook.DefaultRowRun(row, run.First, run.Last);
   run.First = std::min(run.First, row);
   run.Last = std::max(run.Last, row);
+  return run;
+}
+TCellRun ColRun(const IRowColSize& workbook, int32_t col) {
+  if (col < 1 || col > DzvConsts::MaxColumn() + 1) return {col, col};
+  TCellRun run{col, col};
+  workbook.ColRun(col, run.First, run.Last);
+  run.First = std::min(run.First, col);
+  run.Last = std::max(run.Last, col);
   return run;
 }
 
@@ -226,7 +234,8 @@ TClientAnchor::TCellPoint TClientAnchor::PixelsToCell(int32_t row, double y, int
   auto width = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); };
   auto height = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); };
   if (normalize || x < 0 || y < 0) {
-    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width, SingleCell);
+    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width,
+                    [&](int32_t c) { return ColRun(workbook, c); });
     NormalizeOffset(row, y, DzvConsts::MaxRow() + 2, normalize, height,
                     [&](int32_t r) { return DefaultRowRun(workbook, r); });
   }
@@ -247,7 +256,8 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
 
   const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
                                [&](int32_t r) { return DefaultRowRun(wb, r); });
-  const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth, SingleCell);
+  const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
+                               [&](int32_t c) { return ColRun(wb, c); });
   a.Row1 = rows.First;
   a.SetDy1(rows.Offset1);
   a.Row2 = rows.Second;
@@ -349,8 +359,8 @@ TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
   auto rowRun = [&](int32_t r) { return DefaultRowRun(workbook, r); };
   double top = AddSizes(0.0, 1, Row1, [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); }, rowRun);
   top += GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(workbook, Row1);
-  double left = 0;
-  for (int32_t c = 1; c < Col1; c++) left += ExcelMetrics::ColWidthPixels(workbook, c);
+  double left = AddSizes(0.0, 1, Col1, [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); },
+                         [&](int32_t c) { return ColRun(workbook, c); });
   left += GetDx1() / 1024.0 * ExcelMetrics::ColWidthPixels(workbook, Col1);
   const TUISize size = CalcImageSize(workbook);
   return TUIRectangle::Create(left, top, size.Width, size.Height);
@@ -362,7 +372,8 @@ TUISize TClientAnchor::CalcImageSize(IRowColSize& workbook) const {
                [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); },
                [&](int32_t r) { return DefaultRowRun(workbook, r); });
   const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
-                                [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); }, SingleCell);
+                                [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); },
+                                [&](int32_t c) { return ColRun(workbook, c); });
   return TUISize::Create(width, height);
 }
 
@@ -372,7 +383,8 @@ TUISize TClientAnchor::CalcImageSizePoints(IRowColSize& workbook) const {
                [&](int32_t r) { return ExcelMetrics::RowHeightPoints(workbook, r); },
                [&](int32_t r) { return DefaultRowRun(workbook, r); });
   const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
-                                [&](int32_t c) { return ExcelMetrics::ColWidthPoints(workbook, c); }, SingleCell);
+                                [&](int32_t c) { return ExcelMetrics::ColWidthPoints(workbook, c); },
+                                [&](int32_t c) { return ColRun(workbook, c); });
   return TUISize::Create(width, height);
 }
 

@@ -37,6 +37,9 @@ class IRowColSize {
   virtual void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const { first = last = row; }
   // 1-based column; 1/256 of the default character width.
   virtual int32_t GetColWidth(int32_t col, bool hiddenIsZero) const = 0;
+  // The 1-based columns around col that have its width: first and last of
+  // them. Here only col itself.
+  virtual void ColRun(int32_t col, int32_t& first, int32_t& last) const { first = last = col; }
   virtual TCachedFontWidth GetCachedFontWidth() const = 0;
   virtual void SetCachedFontWidth(const TCachedFontWidth& value) = 0;
   virtual int32_t GetDefaultColWidth() const = 0;

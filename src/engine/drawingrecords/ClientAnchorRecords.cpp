@@ -21,6 +21,9 @@ int64_t TSheetAnchorSizes::RowHeight(int32_t row) const { return SheetSizes::Row
 void TSheetAnchorSizes::DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const {
   SheetSizes::DefaultRowRun(sheet_, row, first, last);
 }
+void TSheetAnchorSizes::ColRun(int32_t col, int32_t& first, int32_t& last) const {
+  SheetSizes::ColRun(sheet_, col, first, last);
+}
 
 namespace {
 
@@ -43,17 +46,26 @@ struct TAxis {
   int64_t Size(int32_t i) const { return Rows ? Sheet.RowHeight(i) : Sheet.ColWidth(i); }
   int64_t Scale() const { return Rows ? 255 : 1024; }
   int32_t Last() const { return Rows ? Sheet.LastRow() : Sheet.LastCol(); }
-  // The last cell from i on of i's size: rows of the default height go as
-  // one run, so that a walk costs the rows with heights of their own.
+  // The cells around i of i's size: rows of the default height go as one
+  // run, and columns of one width, so that a walk costs the rows and
+  // columns with sizes of their own.
+  void Run(int32_t i, int32_t& first, int32_t& last) const {
+    first = last = i;
+    if (Rows)
+      Sheet.DefaultRowRun(i, first, last);
+    else
+      Sheet.ColRun(i, first, last);
+  }
+  // The last cell from i on of i's size.
   int32_t RunEnd(int32_t i) const {
     int32_t first = i, last = i;
-    if (Rows) Sheet.DefaultRowRun(i, first, last);
+    Run(i, first, last);
     return std::max(last, i);
   }
   // The first cell up to i of i's size, not before 0.
   int32_t RunStart(int32_t i) const {
     int32_t first = i, last = i;
-    if (Rows) Sheet.DefaultRowRun(i, first, last);
+    Run(i, first, last);
     return std::clamp(first, 0, i);
   }
 };

@@ -31,6 +31,8 @@ class IAnchorSheet {
   // The rows around row that take the default height as it does (first and
   // last, last possibly past the sheet), walked at once; here row alone.
   virtual void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const { first = last = row; }
+  // The columns around col of its width (first and last); here col alone.
+  virtual void ColRun(int32_t col, int32_t& first, int32_t& last) const { first = last = col; }
   virtual int32_t LastRow() const { return 65535; }
   virtual int32_t LastCol() const { return 255; }
 };
@@ -43,6 +45,7 @@ class TSheetAnchorSizes final : public IAnchorSheet {
   int64_t ColWidth(int32_t col) const override;
   int64_t RowHeight(int32_t row) const override;
   void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override;
+  void ColRun(int32_t col, int32_t& first, int32_t& last) const override;
 
  private:
   const TSheet& sheet_;

@@ -5,6 +5,9 @@
 // file. xlrd reads the sheet names of what we write.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -196,6 +199,64 @@ TEST(SpreadsheetOpen, DecompressedBudgetEndsAnOpenWithAMessage) {
   book.DecompressedBudget = int64_t{8} << 30;
   OpenBytes(book, package);
   EXPECT_EQ(book.GetCellValue(200, 1).ToString(), plat::IntToStr(200 * 7919));
+}
+
+// The address space a process has mapped, in bytes.
+[[maybe_unused]] int64_t MappedBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  long pages = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return static_cast<int64_t>(pages) * sysconf(_SC_PAGESIZE);
+}
+
+// A package of a million identical shapes (2 MB, several GB once built)
+// opened by a child process with little address space: the open is refused
+// with a message, the workbook stays usable, and the child goes on to end
+// normally.
+TEST(SpreadsheetOpen, RunningOutOfMemoryRefusesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#else
+  TempFolder dir;
+  const fs::path file = dir.File("many_shapes.xlsx");
+  std::string made;
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "make_many_shapes.py")) + " " +
+                              Quote(file) + " 1000000",
+                          made))
+      << made;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(MappedBytes() + (int64_t{600} << 20));
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    int code = 11;
+    try {
+      TDzvSpreadsheet book;
+      try {
+        book.OpenFile(plat::FromUtf8(file.string()));
+        code = 12;  // opened: the limit was not reached
+      } catch (const EDudoZovException& e) {
+        code = e.Message() == u"not enough memory to open " + plat::FromUtf8(file.string()) ? 0 : 13;
+      }
+      if (code == 0) {
+        book.NewFile(1);
+        book.SetCellValue(1, 1, TCellValue::FromNumber(42), -1);
+        if (book.GetCellValue(1, 1).ToString() != u"42") code = 14;
+      }
+    } catch (...) {
+      code = 15;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+#endif
 }
 
 std::string LegacyCells(const fs::path& file, bool widths = true) {

@@ -12,6 +12,8 @@
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
+#include "engine/core/ClientAnchor.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/ExcelMetrics.h"
 
 namespace dzv::biff8test {
@@ -143,6 +145,120 @@ TEST(RowColSize, SettingsAreASnapshotAndShowFormulasHalvesTheScale) {
   sizes->SetCachedFontWidth(width);
   EXPECT_EQ(7, f.Globals.CachedFontWidth.CharWidth96);
   EXPECT_EQ(u"Arial", RowColSize::Create(100, f.Sheet, 1, 1)->GetCachedFontWidth().FontName);
+}
+
+// The run of rows without a ROW record around row, found one row at a time.
+void WalkedRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& last) {
+  const int32_t stored = sheet.Cells->Count();
+  const auto has = [&](int32_t r) { return r >= 0 && r < stored && sheet.Cells->HasRowRecord(r); };
+  first = last = row;
+  if (has(row)) return;
+  first = std::min(row, stored);
+  while (first > 0 && !has(first - 1)) --first;
+  while (last + 1 < stored && !has(last + 1)) ++last;
+  if (last + 1 >= stored) last = SheetSizes::kRowsToEnd;
+}
+
+void ExpectRowRunsAsWalked(const TSheet& sheet, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) {
+    int32_t first = 0, last = 0, walkedFirst = 0, walkedLast = 0;
+    SheetSizes::DefaultRowRun(sheet, r, first, last);
+    WalkedRowRun(sheet, r, walkedFirst, walkedLast);
+    ASSERT_EQ(walkedFirst, first) << r;
+    ASSERT_EQ(walkedLast, last) << r;
+  }
+}
+
+// Rows that hold cells without a ROW record (as an xlsx row without
+// attributes loads) go in runs, and the runs follow every change of the rows.
+TEST(RowColSize, RunsOfRowsWithoutRecordFollowTheRows) {
+  TSheetFixture f;
+  TCellList& cells = *f.Sheet.Cells;
+  for (int32_t r = 0; r < 60; ++r) cells.AddLoadedCell(TCell::CreateNumber(0, 15, r), r);
+  cells.SetRowHeight(10, 400);
+  cells.SetRowHeight(30, 500);
+  ASSERT_FALSE(cells.HasRowRecord(0));
+  ASSERT_EQ(60, cells.Count());
+  ExpectRowRunsAsWalked(f.Sheet, 80);
+
+  cells.SetRowHeight(20, 600);  // a record in the middle of a run
+  ExpectRowRunsAsWalked(f.Sheet, 80);
+  cells.DeleteRange(TXlsCellRange::Create(5, 0, 7, DzvConsts::MaxColumn()), 1, nullptr, 0);  // rows move up
+  ExpectRowRunsAsWalked(f.Sheet, 80);
+  cells.InsertAndCopyRange(TXlsCellRange::Create(2, 0, 2, DzvConsts::MaxColumn()), 0, 2, 0, 4, 0, 2, nullptr);
+  ExpectRowRunsAsWalked(f.Sheet, 80);
+  cells.EnsureRowRecords(0, 3);
+  ExpectRowRunsAsWalked(f.Sheet, 80);
+  cells.Clear();
+  ExpectRowRunsAsWalked(f.Sheet, 10);
+}
+
+// Sizes that answer the runs of rows and columns one cell at a time.
+class TCellByCell final : public IRowColSize {
+ public:
+  explicit TCellByCell(IRowColSize& sizes) : s_(sizes) {}
+  int32_t GetDefaultRowHeight() const override { return s_.GetDefaultRowHeight(); }
+  bool IsEmptyRow(int32_t row) const override { return s_.IsEmptyRow(row); }
+  int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const override { return s_.GetRowHeight(row, hiddenIsZero); }
+  int32_t GetColWidth(int32_t col, bool hiddenIsZero) const override { return s_.GetColWidth(col, hiddenIsZero); }
+  TCachedFontWidth GetCachedFontWidth() const override { return s_.GetCachedFontWidth(); }
+  void SetCachedFontWidth(const TCachedFontWidth& value) override { s_.SetCachedFontWidth(value); }
+  int32_t GetDefaultColWidth() const override { return s_.GetDefaultColWidth(); }
+  bool GetHalfScale() const override { return s_.GetHalfScale(); }
+  TDzvFont GetDefaultFont() const override { return s_.GetDefaultFont(); }
+  double GetColSizeFactor() const override { return s_.GetColSizeFactor(); }
+  double GetRowSizeFactor() const override { return s_.GetRowSizeFactor(); }
+  int32_t GetScalePercent() const override { return s_.GetScalePercent(); }
+
+ private:
+  IRowColSize& s_;
+};
+
+// Columns go in runs of one width (a COLINFO run, or the default width
+// between two): every column of a run has the width of the column asked,
+// and anchors sized and measured over the runs come out as cell by cell.
+TEST(RowColSize, RunsOfColumnsAndAnchorsOverThem) {
+  SetFileFormatMode(0);  // the xlsx sheet's 16,384 columns, whatever a test before set
+  TSheetFixture f;
+  f.Sheet.ColInfo.SetColWidth(3, 5, 5000);
+  f.Sheet.ColInfo.SetColWidth(6, 6, 1000);
+  f.Sheet.ColInfo.SetColWidth(40, 90, 3000);
+  f.Sheet.ColInfo.SetColHidden(60, 61, true);
+  f.Sheet.Cells->SetRowHeight(7, 900);
+  const int32_t maxCol = DzvConsts::MaxColumn();
+  for (int32_t c : {0, 2, 3, 5, 6, 7, 39, 40, 59, 60, 61, 62, 90, 91, 5000, maxCol}) {
+    int32_t first = 0, last = 0;
+    SheetSizes::ColRun(f.Sheet, c, first, last);
+    ASSERT_LE(first, c);
+    ASSERT_GE(last, c);
+    ASSERT_LE(last, maxCol);
+    for (int32_t i = first; i <= last; ++i)
+      for (bool hidden : {false, true})
+        ASSERT_EQ(SheetSizes::ColWidth(f.Sheet, c, hidden), SheetSizes::ColWidth(f.Sheet, i, hidden)) << c << " " << i;
+    if (first > 0) {
+      EXPECT_TRUE(f.Sheet.ColInfo.FindCol(first - 1) || f.Sheet.ColInfo.FindCol(first)) << c;
+    }
+  }
+
+  auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
+  TCellByCell single(*sizes);
+  struct TCase {
+    int32_t Row, Col;
+    double Dy, Dx, Height, Width;
+  } cases[] = {{1, 1, 0, 0, 40, 50},          {2, 4, 3, 7, 400, 2000},   {8, 60, 0, 5, 30, 900},
+               {1, maxCol - 3, 0, 0, 20, 5000}, {3, 100, 2, 0, 10, 1e6},  {1048000, 2, 0, 0, 1e5, 10}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Row << " " << c.Col);
+    const TClientAnchor byRuns = TClientAnchor::CreateFromSize(0, c.Row, c.Dy, c.Col, c.Dx, c.Height, c.Width, sizes.get());
+    const TClientAnchor byCells = TClientAnchor::CreateFromSize(0, c.Row, c.Dy, c.Col, c.Dx, c.Height, c.Width, &single);
+    EXPECT_TRUE(byRuns.Equals(byCells));
+    const TUIRectangle a = byRuns.CalcImageRect(*sizes);
+    const TUIRectangle b = byRuns.CalcImageRect(single);
+    EXPECT_EQ(a.Left, b.Left);
+    EXPECT_EQ(a.Top, b.Top);
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+  }
 }
 
 }  // namespace
