@@ -417,35 +417,47 @@ TEST_F(SpreadSheets, OpenThatRunsOutOfMemoryIsRefusedAndTheTabGoesOn) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
 #else
-  const fs::path good = ThreeSheetXls();
-  const fs::path big = dir_ / "many_shapes.xlsx";
-  Python(dir_, "import runpy, sys\nsys.argv = ['', '" + big.string() + "', '1000000']\nrunpy.run_path('" +
-                   (fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "make_many_shapes.py").string() + "')\n");
-  long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  ASSERT_GT(pages, 0);
-  rlimit before{};
-  ASSERT_EQ(0, getrlimit(RLIMIT_AS, &before));
-  rlimit tight = before;
-  tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{600} << 20);
-  Main().activateWindow();
-  const size_t shown = Dialogs().Shown.size();
-  Dialogs().Paths.push_back(big);
-  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &tight));
-  const bool pressed = PressAsUser(Tab().SPOpenBtn);
-  setrlimit(RLIMIT_AS, &before);
-  ASSERT_TRUE(pressed);
-  ASSERT_EQ(Dialogs().Shown.size(), shown + 2);  // the file dialog, the message
-  const std::string message = plat::ToUtf8(Dialogs().Shown.back().text);
-  EXPECT_NE(message.find("not enough memory to open " + big.string()), std::string::npos) << message;
-  // The tab still works.
-  Dialogs().Paths.push_back(good);
-  ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
-  EXPECT_EQ(Tab().CMBDATATBL->count(), 3);
-  EXPECT_EQ(Shown(), "X");
+  // The address-space limit holds for every thread of the process: the case
+  // runs in a fresh process of its own (the test program started again for
+  // it alone), so no thread that earlier cases left can fail beside the load.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        [&] {
+          const fs::path good = ThreeSheetXls();
+          const fs::path big = dir_ / "many_shapes.xlsx";
+          Python(dir_, "import runpy, sys\nsys.argv = ['', '" + big.string() + "', '1000000']\nrunpy.run_path('" +
+                           (fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "make_many_shapes.py").string() + "')\n");
+          long pages = 0;
+          if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+          }
+          ASSERT_GT(pages, 0);
+          rlimit before{};
+          ASSERT_EQ(0, getrlimit(RLIMIT_AS, &before));
+          rlimit tight = before;
+          tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{600} << 20);
+          Main().activateWindow();
+          const size_t shown = Dialogs().Shown.size();
+          Dialogs().Paths.push_back(big);
+          ASSERT_EQ(0, setrlimit(RLIMIT_AS, &tight));
+          const bool pressed = PressAsUser(Tab().SPOpenBtn);
+          setrlimit(RLIMIT_AS, &before);
+          ASSERT_TRUE(pressed);
+          ASSERT_EQ(Dialogs().Shown.size(), shown + 2);  // the file dialog, the message
+          const std::string message = plat::ToUtf8(Dialogs().Shown.back().text);
+          EXPECT_NE(message.find("not enough memory to open " + big.string()), std::string::npos) << message;
+          // The tab still works.
+          Dialogs().Paths.push_back(good);
+          ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
+          EXPECT_EQ(Tab().CMBDATATBL->count(), 3);
+          EXPECT_EQ(Shown(), "X");
+        }();
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 #endif
 }
 
