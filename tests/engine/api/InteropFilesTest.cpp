@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -827,6 +828,31 @@ TEST(InteropFiles, XlsSaveOfStructuredReferencesInValidationsFormatsAndArrays) {
   EXPECT_EQ(ValueText(again.GetCellValue(1, 3)), "14");
 }
 
+// A copy of a package in temp whose parts' bytes (data, in Python, with
+// re imported) went through change; the copy's path.
+fs::path RewrittenPackage(const TempFolder& temp, const fs::path& file, const std::string& change) {
+  const fs::path copy = temp.File("rewritten-" + file.filename().string());
+  const std::string script =
+      "import sys, zipfile, re\n"
+      "src = zipfile.ZipFile(sys.argv[1])\n"
+      "dst = zipfile.ZipFile(sys.argv[1] + '.new', 'w')\n"
+      "for item in src.infolist():\n"
+      "    data = src.read(item.filename)\n"
+      "    data = " + change + "\n"
+      "    dst.writestr(item, data)\n"
+      "dst.close()\n";
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  RunScript(temp, "rewrite.py", script, copy);
+  fs::rename(copy.string() + ".new", copy);
+  return copy;
+}
+
+// The text of a part of a package.
+std::string PackagePart(const TempFolder& temp, const fs::path& file, const std::string& part) {
+  return RunScript(temp, "part.py",
+                   "import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).read('" + part + "').decode())\n", file);
+}
+
 // The font and fill colours of a workbook through the workbook object, in
 // the lines of read_colors.py: every cell with a value, automatic font
 // colours as black; fills of cells with a pattern.
@@ -890,14 +916,18 @@ TEST(InteropFiles, PaletteColoursReadAsTheOtherReadersReadThem) {
     EXPECT_EQ(Difference(original, odsColours(temp, saved)), "");
     // The block is written as the format's other writers write it: alpha
     // 00, the eight fixed colours first.
-    const std::string block = RunScript(temp, "styles.py",
-                                        "import sys, zipfile, re\n"
-                                        "x = zipfile.ZipFile(sys.argv[1]).read('xl/styles.xml').decode()\n"
-                                        "rgb = re.findall(r'<rgbColor rgb=\"([0-9A-F]{8})\"', x)\n"
-                                        "print(len(rgb), ' '.join(rgb[:8]), len([v for v in rgb if v[:2] != '00']))\n",
-                                        saved);
-    if (!block.starts_with("0 "))
-      EXPECT_EQ(block, "64 00000000 00FFFFFF 00FF0000 0000FF00 000000FF 00FFFF00 00FF00FF 0000FFFF 0\n");
+    const std::string styles = PackagePart(temp, saved, "xl/styles.xml");
+    std::vector<std::string> rgb;
+    const std::regex entry("<rgbColor rgb=\"([0-9A-F]{8})\"");
+    for (auto it = std::sregex_iterator(styles.begin(), styles.end(), entry); it != std::sregex_iterator(); ++it)
+      rgb.push_back((*it)[1]);
+    if (!rgb.empty()) {
+      ASSERT_EQ(rgb.size(), 64u);
+      EXPECT_EQ(std::vector<std::string>(rgb.begin(), rgb.begin() + 8),
+                (std::vector<std::string>{"00000000", "00FFFFFF", "00FF0000", "0000FF00", "000000FF", "00FFFF00",
+                                          "00FF00FF", "0000FFFF"}));
+      EXPECT_EQ(std::count_if(rgb.begin(), rgb.end(), [](const std::string& v) { return !v.starts_with("00"); }), 0);
+    }
     TDzvSpreadsheet again;
     Open(again, saved);
     EXPECT_EQ(Difference(ours, ApiColours(again, false)), "");
@@ -911,18 +941,9 @@ TEST(InteropFiles, IndexedColoursOfEitherAlphaRead) {
   TDzvSpreadsheet book;
   Open(book, Fixture("op_palette.xlsx"));
   const fs::path saved = Save(book, temp, "palette.xlsx");
-  const std::string script =
-      "import sys, zipfile\n"
-      "src = zipfile.ZipFile(sys.argv[1])\n"
-      "dst = zipfile.ZipFile(sys.argv[1] + '.ff.xlsx', 'w')\n"
-      "for item in src.infolist():\n"
-      "    data = src.read(item.filename)\n"
-      "    if item.filename == 'xl/styles.xml':\n"
-      "        data = data.replace(b'rgbColor rgb=\"00', b'rgbColor rgb=\"FF')\n"
-      "    dst.writestr(item, data)\n"
-      "dst.close()\n";
-  RunScript(temp, "alpha.py", script, saved);
-  for (const fs::path& file : {saved, fs::path(saved.string() + ".ff.xlsx")}) {
+  const fs::path alphaFF =
+      RewrittenPackage(temp, saved, "data.replace(b'rgbColor rgb=\"00', b'rgbColor rgb=\"FF')");
+  for (const fs::path& file : {saved, alphaFF}) {
     SCOPED_TRACE(file.filename().string());
     TDzvSpreadsheet again;
     Open(again, file);
@@ -960,20 +981,10 @@ TEST(InteropFiles, ABareColumnAfterAKeywordReadsAsTheBracketedOne) {
     // those of the file with the long form, a change made here on the
     // file's own text (and without the results it holds, so that it
     // calculates them).
-    const std::string bracket =
-        "import sys, zipfile, re\n"
-        "src = zipfile.ZipFile(sys.argv[1])\n"
-        "dst = zipfile.ZipFile(sys.argv[1] + '.bracketed.xlsx', 'w')\n"
-        "for item in src.infolist():\n"
-        "    data = re.sub(rb'(Sales)?\\[\\[#This Row\\],( ?)Qty\\]', rb'Sales[[#This Row],\\2[Qty]]',\n"
-        "                  src.read(item.filename))\n"
-        "    data = re.sub(rb'(</f>)<v>[^<]*</v>', rb'\\1', data)\n"
-        "    dst.writestr(item, data)\n"
-        "dst.close()\n";
-    const fs::path copy = temp.File(c.File);
-    fs::copy_file(Fixture(c.File), copy);
-    RunScript(temp, "bracket.py", bracket, copy);
-    const fs::path bracketed = copy.string() + ".bracketed.xlsx";
+    const fs::path bracketed = RewrittenPackage(
+        temp, Fixture(c.File),
+        "re.sub(rb'(</f>)<v>[^<]*</v>', rb'\\1', re.sub(rb'(Sales)?\\[\\[#This Row\\],( ?)Qty\\]', "
+        "rb'Sales[[#This Row],\\2[Qty]]', data))");
     const std::string theirs = LibreOfficeCsv(temp, bracketed, 1);
     EXPECT_NE(theirs.find("a,1,2"), std::string::npos) << theirs;
     EXPECT_EQ(LibreOfficeCsv(temp, saved, 1), theirs);
@@ -996,11 +1007,7 @@ TEST(InteropFiles, ABareColumnAfterAKeywordReadsAsTheBracketedOne) {
     TDzvSpreadsheet again;
     ASSERT_NO_THROW(Open(again, saved));
     EXPECT_EQ(Difference(c.Formulas, Dump(again).Formulas), "");
-    const std::string written = RunScript(temp, "sheet.py",
-                                          "import sys, zipfile\n"
-                                          "z = zipfile.ZipFile(sys.argv[1])\n"
-                                          "print(z.read('xl/worksheets/sheet1.xml').decode())\n",
-                                          saved);
+    const std::string written = PackagePart(temp, saved, "xl/worksheets/sheet1.xml");
     // The file gets the long form, every column in brackets.
     EXPECT_EQ(written.find("],Qty]"), std::string::npos) << written;
     EXPECT_NE(written.find("<f>Sales[[#This Row],[Qty]]*2</f>"), std::string::npos) << written;
