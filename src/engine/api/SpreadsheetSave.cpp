@@ -290,6 +290,24 @@ void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
                                        u"\" holds an .xlsx chart only and was left out of the .xls file."));
       copy.DeleteSheet(*it + 1, 1);
     }
+    // The active sheet must be a visible one: the first visible sheet left,
+    // or, when the chart sheets were the only visible ones, the first sheet
+    // made visible.
+    if (copy.GetSheetVisibility(copy.GetActiveSheet()) != TXlsSheetVisible::Visible) {
+      int32_t shown = 1;
+      while (shown <= copy.GetSheetCount() && copy.GetSheetVisibility(shown) != TXlsSheetVisible::Visible) ++shown;
+      if (shown > copy.GetSheetCount()) {
+        copy.SetActiveSheet(1);
+        copy.SetSheetVisible(TXlsSheetVisible::Visible);
+        if (DudoZovTrace::HasListener())
+          DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+              kXlsxDroppedPartTrace, u"The sheet \"" + copy.GetActiveSheetName() +
+                                         u"\" is visible and active in the .xls file, since the chart sheets left "
+                                         u"out were the only visible sheets."));
+      } else {
+        copy.SetActiveSheet(shown);
+      }
+    }
     copy.MarkSheetSelection();
     WriteXls(*copy.model_, copy.keptContainer_, stream, true);
   }
@@ -299,8 +317,7 @@ void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
     for (int32_t i = 0; i < model_->SheetCount(); ++i)
       if (HasXlsxKeptSheetParts(model_->Sheet(i)))
         DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-            kXlsxDroppedPartTrace, u"The drawings, comments and tables of the sheet \"" +
-                                       model_->Globals->GetSheetName(i) + u"\" are not saved in this format."));
+            kXlsxDroppedPartTrace, XlsxKeptSheetPartsNote(model_->Sheet(i), model_->Globals->GetSheetName(i))));
 }
 
 void TDzvSpreadsheet::WriteXls(TWorkbook& model, const plat::TBytes& keptContainer, plat::TStream& stream,

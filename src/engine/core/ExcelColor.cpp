@@ -73,6 +73,11 @@ TUIColor AutomaticColorToUIColor(TAutomaticColor kind) {
   return s == 0 ? TUIColor::FromArgb(0xFF000000) : SystemColorToColor(s);
 }
 
+TUIColor FixedIndexColor(int32_t index) {
+  static constexpr uint32_t kFixed[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+  return TUIColor::FromArgb(0xFF000000u | kFixed[index & 7]);
+}
+
 TExcelColor TExcelColor::CreateEx(TColorType kind, TAutomaticColor automaticKind, TThemeColor theme, bool keepAnyIndex,
                                   double tint, int32_t index, TUIColor rgb) {
   TExcelColor c;
@@ -190,11 +195,16 @@ TUIColor TExcelColor::ToColorOver(IColorWorkbook* workbook, TUIColor automaticCo
       c = workbook->GetColorTheme(Theme).ToColor(workbook);
       break;
     case TColorType::Indexed:
-      if (!workbook) return TUIColor::Empty();
-      c = workbook->GetColorPalette(GetIndex());
+      if (!workbook && !IsFixedIndex()) return TUIColor::Empty();
+      c = IndexedColor(workbook);
       break;
   }
   return ApplyTint(c);
+}
+
+TUIColor TExcelColor::IndexedColor(IColorWorkbook* workbook) const {
+  if (IsFixedIndex()) return FixedIndexColor(Index + 7);
+  return workbook ? workbook->GetColorPalette(GetIndex()) : TUIColor::Empty();
 }
 
 int32_t TExcelColor::GetBiff8Index(IColorWorkbook* workbook, TAutomaticColor defaultAutomaticKind) const {
@@ -224,7 +234,7 @@ uint8_t TExcelColor::GetPaletteIndex(IColorWorkbook* workbook) const {
 }
 
 TExcelColor TExcelColor::RemapToPalette(IColorWorkbook* source, IColorWorkbook* target) const {
-  if (ColorType != TColorType::Indexed || !source || !target) return *this;
+  if (ColorType != TColorType::Indexed || IsFixedIndex() || !source || !target) return *this;
   const TUIColor from = source->GetColorPalette(GetIndex());
   if (from == target->GetColorPalette(GetIndex())) return *this;
   return FromUIColor(from);

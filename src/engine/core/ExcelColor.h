@@ -23,6 +23,8 @@ int32_t AutomaticKindToBiff8IndexOrNone(TAutomaticColor kind);
 // The system colour a sub-kind is drawn with, 0 for black.
 TSystemColor AutomaticKindToSystemColor(TAutomaticColor kind);
 TUIColor AutomaticColorToUIColor(TAutomaticColor kind);
+// Indexes 0 to 7: black, white, red, green, blue, yellow, magenta, cyan.
+TUIColor FixedIndexColor(int32_t index);
 
 class TExcelColor {
  public:
@@ -64,6 +66,11 @@ class TExcelColor {
   // Negative slots 0, 256.. less 256, 13 and above 0.
   int32_t GetThemeIndex() const;
   bool IsAutomatic() const { return ColorType == TColorType::Automatic; }
+  // Indexes 0 to 7 of the file formats are the eight fixed colours, which
+  // no palette changes.
+  bool IsFixedIndex() const { return ColorType == TColorType::Indexed && Index >= -7 && Index <= 0; }
+  // An indexed colour without its tint: a fixed one, or the palette's entry.
+  TUIColor IndexedColor(IColorWorkbook* workbook) const;
 
   TUIColor ToColor(IColorWorkbook* workbook) const { return ToColorOver(workbook, TUIColor::Empty()); }
   // An automatic colour over a non-empty base colour takes the base (tinted).

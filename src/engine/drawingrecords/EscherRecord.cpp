@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/core/CellAddress.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/core/SaveData.h"
+#include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -127,22 +131,48 @@ namespace {
 
 constexpr int32_t kShapeLeftOutTrace = 0x0700;
 
-void TraceShapeLeftOut(const TEscherRecord& shape) {
+// Names the chart, its sheet and the cell its anchor starts at.
+void TraceShapeLeftOut(const TEscherRecord& shape, const TSaveData& saveData) {
   if (!DudoZovTrace::HasListener()) return;
-  plat::UString name;
-  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(&shape))
+  plat::UString name, place;
+  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(&shape)) {
     if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(sp->OPT)) name = opt->GetShapeName();
+    if (const auto* anchor = dynamic_cast<const TEscherBaseClientAnchorRecord*>(sp->ClientAnchor))
+      place = u" at " + ColToLetters(anchor->Col1 + 1) + plat::IntToStr(anchor->Row1 + 1);
+  }
+  if (saveData.Spreadsheet != nullptr && saveData.CurrentSheet >= 0)
+    place = u" on the sheet \"" + saveData.Spreadsheet->GetSheetName(saveData.CurrentSheet + 1) + u"\"" + place;
   DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-      kShapeLeftOutTrace, u"The chart \"" + name + u"\" exists only as an .xlsx chart and was left out of the .xls file."));
+      kShapeLeftOutTrace, (name.empty() ? plat::UString(u"The chart") : u"The chart \"" + name + u"\"") + place +
+                              u" exists only as an .xlsx chart and was left out of the .xls file."));
 }
 
 }  // namespace
+
+void CountSavedShapes(const TEscherRecord& record, int32_t& kept, int32_t& leftOut) {
+  if (record.LeftOutOfSave()) {
+    ++leftOut;
+    return;
+  }
+  if (dynamic_cast<const TEscherSpContainerRecord*>(&record) != nullptr) ++kept;
+  if (const auto* container = dynamic_cast<const TEscherContainerRecord*>(&record))
+    for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i)
+      CountSavedShapes(*container->ContainedRecords[i], kept, leftOut);
+}
+
+void TraceShapesLeftOut(const TEscherRecord& record, TSaveData* saveData) {
+  if (saveData == nullptr) return;
+  if (record.LeftOutOfSave()) return TraceShapeLeftOut(record, *saveData);
+  if (const auto* container = dynamic_cast<const TEscherContainerRecord*>(&record))
+    for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i)
+      TraceShapesLeftOut(*container->ContainedRecords[i], saveData);
+}
 
 void TEscherRecordList::SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) {
   for (auto& r : items_) {
     if (r->LeftOutOfSave()) {
       // Sizes are measured by a write without save data: one trace a save.
-      if (saveData != nullptr) TraceShapeLeftOut(*r);
+      if (saveData != nullptr) TraceShapeLeftOut(*r, *saveData);
       continue;
     }
     r->SaveToStream(writer, saveData, breaks);

@@ -326,4 +326,11 @@ void RegisterOnce(T*& field, T* record, int32_t message) {
   field = record;
 }
 
+// The shapes (SpContainers) under record that a save writes and those it
+// leaves out whole (LeftOutOfSave), added to kept and leftOut.
+void CountSavedShapes(const TEscherRecord& record, int32_t& kept, int32_t& leftOut);
+// The notes of the shapes under record that a save leaves out; nothing
+// without save data (a write that measures sizes).
+void TraceShapesLeftOut(const TEscherRecord& record, TSaveData* saveData);
+
 }  // namespace dzv

@@ -223,6 +223,21 @@ int64_t TEscherDgRecord::TakeKeptShapeId(int64_t keptId) {
   return keptId;
 }
 
+void TEscherDgRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) {
+  int32_t kept = 0, leftOut = 0;
+  if (Parent != nullptr) CountSavedShapes(*Parent, kept, leftOut);
+  if (leftOut == 0 || Data.size() < 4) return TEscherDataRecord::SaveToStream(writer, saveData, breaks);
+  const plat::TBytes saved = Data;
+  BytesSetUInt32(Data, 0, Csp() > static_cast<uint32_t>(leftOut) ? Csp() - static_cast<uint32_t>(leftOut) : 0);
+  try {
+    TEscherDataRecord::SaveToStream(writer, saveData, breaks);
+  } catch (...) {
+    Data = saved;
+    throw;
+  }
+  Data = saved;
+}
+
 void TEscherDgRecord::DecShapeCount() {
   BytesSetUInt32(Data, 0, Csp() - 1);
   if (DwgGroupCache != nullptr && DwgGroupCache->Dgg != nullptr) DwgGroupCache->Dgg->RemoveShape();

@@ -85,6 +85,8 @@ class TEscherDgRecord : public TEscherDataRecord {
   // next id, as IncMaxShapeId gives it.
   int64_t TakeKeptShapeId(int64_t keptId);
   void DecShapeCount();
+  // The shape count written leaves out the shapes the save leaves out.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) override;
 
  private:
   void Register();

@@ -167,14 +167,22 @@ void TEscherDrawing::LoadFromStream(std::unique_ptr<TxBaseRecord> first, TBaseRe
   Attach();
 }
 
+bool TEscherDrawing::NothingToSave() const {
+  int32_t kept = 0, leftOut = 0;
+  CountSavedShapes(*stream_->Root(), kept, leftOut);
+  // The patriarch alone is no drawing.
+  return leftOut > 0 && kept <= 1;
+}
+
 void TEscherDrawing::SaveToStream(IDataStream& writer, TSaveData* saveData) const {
   if (stream_->Root() == nullptr) return;
+  if (NothingToSave()) return TraceShapesLeftOut(*stream_->Root(), saveData);
   if (TEscherDrawingGroup* group = EscherGroup()) group->NumberBlips();
   stream_->SaveToStream(writer, saveData);
 }
 
 int64_t TEscherDrawing::TotalSize() const {
-  if (stream_->Root() == nullptr) return 0;
+  if (stream_->Root() == nullptr || NothingToSave()) return 0;
   if (TEscherDrawingGroup* group = EscherGroup()) group->NumberBlips();
   return stream_->RealSize();
 }

@@ -104,6 +104,9 @@ class TEscherDrawing final : public TDrawing {
                       bool chartSheet) override;
   void SaveToStream(IDataStream& writer, TSaveData* saveData) const override;
   int64_t TotalSize() const override;
+  // Every shape but the patriarch is one a save leaves out: the drawing is
+  // not written.
+  bool NothingToSave() const;
   bool IsEmpty() const override { return stream_->Root() == nullptr; }
   int32_t ObjectCount() const override;
   int32_t ImageCount() const override;

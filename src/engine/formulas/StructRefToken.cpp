@@ -71,6 +71,9 @@ class TSpecifierParser {
  private:
   void ParseList(size_t i, size_t end) {
     bool haveItem = false, colonUsed = false, afterColon = false;
+    // A column may follow a keyword without its brackets, as in
+    // Table1[[#This Row],Qty]; it reads as [Qty].
+    bool afterKeyword = false, lastSpecial = false;
     while (i < end) {
       const char16_t c = s_[i];
       if (c == u'[') {
@@ -82,13 +85,14 @@ class TSpecifierParser {
           text += s_[j];
         }
         if (j >= end) DzvRaiseCoreError(18, {TVarRec(tableName_ + u"[" + s_ + u"]")});
-        Item(text, afterColon);
+        lastSpecial = Item(text, afterColon);
         haveItem = true;
-        afterColon = false;
+        afterColon = afterKeyword = false;
         i = j + 1;
       } else if (c == u',') {
         if (!haveItem || afterColon) Unexpected(i);
         haveItem = false;
+        afterKeyword = lastSpecial;
         if (++i < end && CharIsWhiteSpace(s_[i])) {
           args_.SpaceAfterComma = true;
           while (i < end && CharIsWhiteSpace(s_[i])) ++i;
@@ -98,6 +102,20 @@ class TSpecifierParser {
         colonUsed = afterColon = true;
         haveItem = false;
         ++i;
+      } else if (afterKeyword && !haveItem && !afterColon && c != u']') {
+        UString text;
+        size_t j = i;
+        for (; j < end && s_[j] != u',' && s_[j] != u':' && s_[j] != u'[' && s_[j] != u']'; ++j) {
+          if (s_[j] == kEscape && j + 1 < end) ++j;
+          text += s_[j];
+        }
+        size_t kept = text.size();
+        while (kept > 0 && CharIsWhiteSpace(text[kept - 1])) --kept;
+        text.resize(kept);
+        lastSpecial = Item(text, false);
+        haveItem = true;
+        afterKeyword = false;
+        i = j;
       } else {
         Unexpected(i);
       }
@@ -105,11 +123,12 @@ class TSpecifierParser {
     if (!haveItem) Unexpected(end);
   }
 
-  void Item(const UString& text, bool afterColon) {
+  // True for a special item.
+  bool Item(const UString& text, bool afterColon) {
     const int32_t special = StructRefItemId(StrToLowerInvariant(text));
     if (special != StructRefNone) {
       args_.Specials |= static_cast<uint8_t>(special);
-      return;
+      return true;
     }
     int32_t id = -1;
     if (table_) {
@@ -123,6 +142,7 @@ class TSpecifierParser {
     }
     args_.LastColumn = id;
     if (afterColon) args_.LastColumnName = text;
+    return false;
   }
 
   // Core error 14, the position counted in the table name, "[" and the

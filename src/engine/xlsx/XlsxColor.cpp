@@ -37,7 +37,7 @@ void WriteXlsxColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExc
       break;
     case TColorType::Indexed:
       if (indexedColorsAsRgb && workbook != nullptr)
-        writer.WriteAttributeHex(u"rgb", true, workbook->GetColorPalette(color.GetIndex()).Argb);
+        writer.WriteAttributeHex(u"rgb", true, color.IndexedColor(workbook).Argb);
       else
         writer.WriteAttributeInt(u"indexed", color.Index + kIndexedOffset);
       break;

@@ -218,6 +218,51 @@ void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet) {
 
 bool HasXlsxKeptSheetParts(const TSheet& sheet) { return sheet.XlsxKeptParts && !sheet.XlsxKeptParts->Empty(); }
 
+plat::UString XlsxKeptSheetPartsNote(const TSheet& sheet, const plat::UString& sheetName) {
+  if (!HasXlsxKeptSheetParts(sheet)) return {};
+  std::vector<plat::UString> items;
+  bool many = false;
+  const auto add = [&](plat::UString item, bool plural) {
+    if (std::find(items.begin(), items.end(), item) != items.end()) return;
+    items.push_back(std::move(item));
+    many = many || plural;
+  };
+  for (const TXlsxKeptSheetParts::TElement& element : sheet.XlsxKeptParts->Elements) {
+    switch (element.Place) {
+      case TXlsxKeptElement::Drawing: add(u"the drawing", false); break;
+      case TXlsxKeptElement::LegacyDrawing: add(u"the VML drawing", false); break;
+      case TXlsxKeptElement::LegacyDrawingHF:
+      case TXlsxKeptElement::DrawingHF: add(u"the header and footer pictures", true); break;
+      case TXlsxKeptElement::Picture: add(u"the background picture", false); break;
+      case TXlsxKeptElement::OleObjects: add(u"the embedded objects", true); break;
+      case TXlsxKeptElement::Controls: add(u"the controls", true); break;
+      case TXlsxKeptElement::TableParts: {
+        const std::vector<TXlsxTable>& tables = XlsxSheetTables(sheet);
+        if (tables.empty()) {
+          add(u"the tables", true);
+          break;
+        }
+        plat::UString names;
+        for (size_t i = 0; i < tables.size(); ++i) {
+          if (i > 0) names += i + 1 == tables.size() ? u" and " : u", ";
+          names += u"\"" + (tables[i].DisplayName.empty() ? tables[i].Name : tables[i].DisplayName) + u"\"";
+        }
+        add((tables.size() == 1 ? u"the table " : u"the tables ") + names, tables.size() > 1);
+        break;
+      }
+    }
+  }
+  if (items.empty()) add(u"the parts kept from the .xlsx file", true);
+  plat::UString text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? u" and " : u", ";
+    text += items[i];
+  }
+  text[0] = u'T';
+  return text + u" of the sheet \"" + sheetName + (many || items.size() > 1 ? u"\" are" : u"\" is") +
+         u" not saved in this format.";
+}
+
 const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet) {
   static const std::vector<TXlsxTable> kNone;
   if (!sheet.XlsxKeptParts) return kNone;

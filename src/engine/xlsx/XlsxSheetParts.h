@@ -83,6 +83,9 @@ plat::UString XlsxKeptRelationshipType(plat::UStringView type, bool strict);
 
 // Any kept part or element on the sheet.
 bool HasXlsxKeptSheetParts(const TSheet& sheet);
+// The note of an .xls save, which has no records for the kept parts: what
+// they are (tables by name) and the sheet; empty when nothing is kept.
+plat::UString XlsxKeptSheetPartsNote(const TSheet& sheet, const plat::UString& sheetName);
 
 // The tables of the sheet's kept table parts, in the order of the parts;
 // parts that do not read as tables are passed over. Valid while the sheet

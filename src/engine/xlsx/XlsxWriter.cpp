@@ -52,6 +52,7 @@
 #include "engine/core/XFRecordList.h"
 #include "engine/drawing/Theme.h"
 #include "engine/drawing/ThemeFont.h"
+#include "engine/formulas/KeptBiff8Formula.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxComments.h"
@@ -335,6 +336,12 @@ class TXlsxWriter {
         }
       }
       plat::UString text = name->UnparsedFormula;
+      // A formula kept as .xls bytes the engine cannot read has no text:
+      // the name is written as the #NAME? it evaluates to.
+      if (text.empty() && KeptBiff8FormulaOf(name->Formula.get()) != nullptr && DudoZovTrace::HasListener())
+        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+            kDroppedSheetTrace, u"The formula of the name \"" + name->GetName() +
+                                    u"\" cannot be saved in this format: the name is saved as #NAME?."));
       if (text.empty() && name->Formula) {
         try {
           text = ConvertTokensToText(*name->Formula, 0, 0, 0, true, false, false, true, 0, g_.GetFormulaGlobals(),
@@ -979,24 +986,25 @@ class TXlsxWriter {
 
   // A palette changed from the default one (an .xls file's PALETTE record)
   // goes with the package: indexed colours read back as they were. 64
-  // entries: the eight fixed ones as palette entries 0 to 7, then the 56.
+  // entries: the eight fixed colours, then the 56 of the palette. Alpha 00,
+  // as the format's other writers put it: some readers take the block as
+  // unusable with any other alpha.
   void WriteIndexedColors() {
     const TPaletteRecord& palette = g_.GetPalette();
     if (palette.IsDefault()) return;
     w_.WriteStartElement(u"colors");
     w_.WriteStartElement(u"indexedColors");
-    auto write = [&](int32_t index) {
-      uint32_t argb = palette.GetColor(index).ToArgb();
-      if ((argb & 0xFF000000u) == 0) argb |= 0xFF000000u;
+    auto write = [&](TUIColor color) {
+      uint32_t rgb = color.ToArgb() & 0x00FFFFFFu;
       static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
       plat::UString text(8, u'0');
-      for (int32_t i = 7; i >= 0; --i, argb >>= 4) text[static_cast<size_t>(i)] = kDigits[argb & 0xF];
+      for (int32_t i = 7; i >= 0; --i, rgb >>= 4) text[static_cast<size_t>(i)] = kDigits[rgb & 0xF];
       w_.WriteStartElement2(u"rgbColor", false);
       w_.WriteAttribute(u"rgb", text);
       w_.WriteEndElement();
     };
-    for (int32_t i = 0; i < 8; ++i) write(i);
-    for (int32_t i = 0; i < TPaletteRecord::kColorCount; ++i) write(i);
+    for (int32_t i = 0; i < 8; ++i) write(FixedIndexColor(i));
+    for (int32_t i = 0; i < TPaletteRecord::kColorCount; ++i) write(palette.GetColor(i));
     w_.WriteEndElement();
     w_.WriteEndElement();
   }

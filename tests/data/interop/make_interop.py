@@ -30,6 +30,21 @@
                       data validations, conditional formats and array
                       formulas of Data and of Use name (#This Row among
                       them)
+  op_palette.xlsx, xls_palette.xls, sr_calc_at_bare.xlsx, cs_only_visible.xlsx
+                      copied as measured, not made here: openpyxl's and
+                      xlwt's changed palette (entry 10 #4472C4, 32 #70AD47)
+                      with fills and fonts of it and of the fixed red (index
+                      2); xlsxwriter's calculated column [@Qty]*2, written
+                      as [[#This Row],Qty]*2; two hidden worksheets beside
+                      a chart sheet, the only visible sheet
+  op_fixed.xlsx       openpyxl: a changed palette whose entries 8 to 15 differ
+                      from the fixed colours, with fonts and fills of both
+  xlwt_fixed.xls      xlwt: the same as an .xls
+  xw_colors.xlsx      xlsxwriter: fonts and fills of RGB colours
+  xw_bare_column.xlsx xlsxwriter: the bare column after #This Row in a cell,
+                      a validation and a conditional format
+  xw_all.xlsx         xlsxwriter: a picture, a text box, a comment, a table
+                      and a chart on one sheet
 
 Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
 LibreOffice (soffice) and gnumeric (ssconvert)."""
@@ -302,6 +317,108 @@ def xlwt_formats():
     wb.save(out('xlwt_formats.xls'))
 
 
+def op_palette(name, changes, fonts, fills):
+    """An openpyxl workbook on sheet Pal with the palette changed at the
+    given indexes; a cell per font and fill index, in that order."""
+    from openpyxl.styles import Font, PatternFill
+    from openpyxl.styles.colors import COLOR_INDEX, Color
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Pal'
+    colors = list(COLOR_INDEX[:64])
+    for index, rgb in changes.items():
+        colors[index] = rgb
+    wb._colors = colors
+    row = 1
+    for index in fills:
+        ws.cell(row, 1, 'fill %02X' % index).fill = PatternFill('solid', fgColor=Color(indexed=index))
+        row += 1
+    for index in fonts:
+        ws.cell(row, 1, 'font %02X' % index).font = Font(color=Color(indexed=index))
+        row += 1
+    wb.save(out(name))
+
+
+def xlwt_palette_book(name, changes, fonts, fills):
+    wb = xlwt.Workbook()
+    for index, rgb in changes.items():
+        value = int(rgb, 16)
+        wb.set_colour_RGB(index, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+    ws = wb.add_sheet('Pal')
+    row = 0
+    for index in fills:
+        style = xlwt.easyxf('pattern: pattern solid, fore_colour %d' % index)
+        ws.write(row, 0, 'fill %02X' % index, style)
+        row += 1
+    for index in fonts:
+        ws.write(row, 0, 'font %02X' % index, xlwt.easyxf('font: colour %d' % index))
+        row += 1
+    wb.save(out(name))
+
+
+# Entries 8 to 15 of the palette, the copies of the fixed colours by
+# default, changed, so that a fixed index read through the palette shows.
+FIXED_CHANGES = {8: '00112233', 9: '00445566', 10: '004472C4', 11: '00778899', 12: '00AABBCC', 13: '00DDEEFF',
+                 14: '00123456', 15: '00654321'}
+FIXED_FONTS = [0, 2, 3, 4, 7, 10, 12]
+FIXED_FILLS = [1, 2, 5, 6, 9, 13]
+
+
+def xw_colors():
+    wb = xlsxwriter.Workbook(out('xw_colors.xlsx'))
+    ws = wb.add_worksheet('Colors')
+    for row, (font, fill) in enumerate([('#FF0000', '#4472C4'), ('#00B050', None), (None, '#FFFF00'),
+                                        ('#7030A0', '#D9D9D9')]):
+        spec = {}
+        if font:
+            spec['font_color'] = font
+        if fill:
+            spec.update({'bg_color': fill, 'pattern': 1})
+        ws.write(row, 0, 'cell %d' % (row + 1), wb.add_format(spec))
+    wb.close()
+
+
+def xw_bare_column():
+    wb = xlsxwriter.Workbook(out('xw_bare_column.xlsx'))
+    ws = wb.add_worksheet('Data')
+    ws.add_table('A1:C4', {'name': 'Sales', 'columns': [{'header': 'Item'}, {'header': 'Qty'},
+                                                        {'header': 'Twice', 'formula': '=[@Qty]*2'}],
+                           'data': [['a', 1], ['b', 2], ['c', 4]]})
+    for row in range(1, 4):
+        ws.write_formula(row, 4, '=Sales[[#This Row],Qty]+1')
+    ws.data_validation('F2:F4', {'validate': 'custom', 'value': '=F2<=Sales[[#This Row],Qty]'})
+    red = wb.add_format({'bg_color': '#FFC7CE'})
+    ws.conditional_format('B2:B4', {'type': 'formula', 'criteria': '=Sales[[#This Row], Qty]>1', 'format': red})
+    wb.close()
+
+
+def png_pixel():
+    """A PNG of one red pixel."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(b'\x00\xff\x00\x00')) + chunk(b'IEND', b''))
+
+
+def xw_all(work):
+    import io
+    wb = xlsxwriter.Workbook(out('xw_all.xlsx'))
+    ws = wb.add_worksheet('Data')
+    ws.add_table('A1:B4', {'name': 'Sales', 'columns': [{'header': 'Item'}, {'header': 'Qty'}],
+                           'data': [['a', 1], ['b', 2], ['c', 4]]})
+    ws.insert_image('D2', 'pixel.png', {'image_data': io.BytesIO(png_pixel())})
+    ws.insert_textbox('D6', 'A text box')
+    ws.write_comment('A2', 'A comment')
+    chart = wb.add_chart({'type': 'column'})
+    chart.add_series({'values': '=Data!$B$2:$B$4'})
+    ws.insert_chart('F2', chart)
+    wb.close()
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -319,6 +436,11 @@ def main():
         xw_structured()
         error_text()
         lo_union()
+        op_palette('op_fixed.xlsx', FIXED_CHANGES, FIXED_FONTS, FIXED_FILLS)
+        xlwt_palette_book('xlwt_fixed.xls', FIXED_CHANGES, FIXED_FONTS, FIXED_FILLS)
+        xw_colors()
+        xw_bare_column()
+        xw_all(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

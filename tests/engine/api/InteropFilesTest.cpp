@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -330,22 +331,29 @@ TEST(InteropFiles, RecalculatedValues) {
   }
 }
 
-// LibreOffice's CSV of a sheet (values as shown), with a profile of its own.
-std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
-  const fs::path out = temp.File("csv-" + file.filename().string());
+// LibreOffice's conversion of a file by a filter, with a profile of its own:
+// the file it wrote, empty when none.
+fs::path LibreOfficeConvert(const TempFolder& temp, const fs::path& file, const std::string& filter,
+                            const std::string& extension) {
+  const fs::path out = temp.File(extension + "-" + file.filename().string());
   fs::create_directories(out);
   Shell("cd " + Quote(out) + " && HOME=" + Quote(out) + " soffice -env:UserInstallation=file://" + out.string() +
-      "/profile --headless --norestore --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,"
-      "true,false,false," +
-      std::to_string(sheet) + "' --outdir " + Quote(out) + " " + Quote(file) + " >/dev/null 2>&1");
+        "/profile --headless --norestore --convert-to " + Quote(filter) + " --outdir " + Quote(out) + " " +
+        Quote(file) + " >/dev/null 2>&1");
   for (const auto& entry : fs::directory_iterator(out))
-    if (entry.path().extension() == ".csv") {
-      std::string text;
-      EXPECT_EQ(0, RunCommand("cat " + Quote(entry.path()), text));
-      return text;
-    }
-  ADD_FAILURE() << "no CSV from " << file;
-  return std::string();
+    if (entry.path().extension() == extension) return entry.path();
+  ADD_FAILURE() << "no " << extension << " from " << file;
+  return fs::path();
+}
+
+// LibreOffice's CSV of a sheet (values as shown).
+std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
+  const fs::path csv = LibreOfficeConvert(
+      temp, file,
+      "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false," + std::to_string(sheet), ".csv");
+  std::string text;
+  if (!csv.empty()) EXPECT_EQ(0, RunCommand("cat " + Quote(csv), text));
+  return text;
 }
 
 TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
@@ -495,7 +503,7 @@ TEST(InteropFiles, XlsSaveOfChartsAndStructuredReferences) {
                          [&](const std::string& t) { return t.rfind(start, 0) == 0; });
   };
   EXPECT_EQ(said("The chart sheet \"Chart1\""), 1);
-  EXPECT_EQ(said("The chart \""), 1);
+  EXPECT_EQ(said("The chart \"Chart 1\" on the sheet \"Data\" at F2 "), 1);
 
   EXPECT_EQ(LibreOfficeCsv(temp, saved, 2), "14,after\n3,\n");
 }
@@ -561,7 +569,7 @@ TEST(InteropFiles, ChangedPaletteSavesWithTheXlsx) {
       "fg = wb.worksheets[0]['A1'].fill.fgColor\n"
       "colors = wb._colors or COLOR_INDEX\n"
       "print(fg.rgb if fg.type == 'rgb' else colors[fg.indexed])\n";
-  EXPECT_EQ(RunScript(temp, "fill.py", script, saved), "FF4472C4\n");
+  EXPECT_EQ(RunScript(temp, "fill.py", script, saved).substr(2), "4472C4\n");
   // Read back, the palette is the file's again.
   TDzvSpreadsheet again;
   Open(again, saved);
@@ -748,13 +756,7 @@ std::vector<std::string> RangedFormulas(TDzvSpreadsheet& book) {
 // The same lines of an .xls file as LibreOffice reads it: its .xlsx
 // conversion, read with openpyxl.
 std::vector<std::string> LibreOfficeRangedFormulas(const TempFolder& temp, const fs::path& file) {
-  const fs::path out = temp.File("xlsx-" + file.filename().string());
-  fs::create_directories(out);
-  Shell("cd " + Quote(out) + " && HOME=" + Quote(out) + " soffice -env:UserInstallation=file://" + out.string() +
-        "/profile --headless --norestore --convert-to xlsx --outdir " + Quote(out) + " " + Quote(file) +
-        " >/dev/null 2>&1");
-  const fs::path converted = out / (file.stem().string() + ".xlsx");
-  EXPECT_TRUE(fs::exists(converted)) << file;
+  const fs::path converted = LibreOfficeConvert(temp, file, "xlsx", ".xlsx");
   const std::string script =
       "import sys, openpyxl\n"
       "wb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -824,6 +826,311 @@ TEST(InteropFiles, XlsSaveOfStructuredReferencesInValidationsFormatsAndArrays) {
   EXPECT_EQ(ValueText(again.GetCellValue(1, 7)), "21");
   again.SetActiveSheet(2);
   EXPECT_EQ(ValueText(again.GetCellValue(1, 3)), "14");
+}
+
+// A copy of a package in temp whose parts' bytes (data, in Python, with
+// re imported) went through change; the copy's path.
+fs::path RewrittenPackage(const TempFolder& temp, const fs::path& file, const std::string& change) {
+  const fs::path copy = temp.File("rewritten-" + file.filename().string());
+  const std::string script =
+      "import sys, zipfile, re\n"
+      "src = zipfile.ZipFile(sys.argv[1])\n"
+      "dst = zipfile.ZipFile(sys.argv[1] + '.new', 'w')\n"
+      "for item in src.infolist():\n"
+      "    data = src.read(item.filename)\n"
+      "    data = " + change + "\n"
+      "    dst.writestr(item, data)\n"
+      "dst.close()\n";
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  RunScript(temp, "rewrite.py", script, copy);
+  fs::rename(copy.string() + ".new", copy);
+  return copy;
+}
+
+// The text of a part of a package.
+std::string PackagePart(const TempFolder& temp, const fs::path& file, const std::string& part) {
+  return RunScript(temp, "part.py",
+                   "import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).read('" + part + "').decode())\n", file);
+}
+
+// The font and fill colours of a workbook through the workbook object, in
+// the lines of read_colors.py: every cell with a value, automatic font
+// colours as black; fills of cells with a pattern.
+std::vector<std::string> ApiColours(TDzvSpreadsheet& book, bool allCells) {
+  const auto hex = [](TUIColor c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(c.ToArgb() & 0xFFFFFFu));
+    return std::string(text);
+  };
+  std::vector<std::string> lines;
+  for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
+    book.SetActiveSheet(s);
+    const std::string sheet = SheetName(book, s);
+    for (int32_t r = 1; r <= book.GetRowCount(); ++r)
+      for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
+        const int32_t c = book.GetColFromIndex(r, i);
+        const TDzvFormat format = book.GetCellVisibleFormatDef(r, c);
+        const std::string at = sheet + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t";
+        if (allCells || !format.Font.Color.IsAutomatic())
+          lines.push_back(at + "font=" + hex(format.Font.Color.ToColorOver(&book, TUIColor::FromArgb(0xFF000000u))));
+        if (format.FillPattern.Pattern != TDzvPatternStyle::None)
+          lines.push_back(at + "fill=" + hex(format.FillPattern.FgColor.ToColor(&book)));
+      }
+  }
+  return lines;
+}
+
+// The colours of palette indexes: an .xlsx save of a workbook with a changed
+// palette, whose cells use fixed colours (indexes 0 to 7) and entries of the
+// palette, shows in LibreOffice as the original does; the workbook object
+// reads an .xls file's colours as xlrd does, and its .xlsx save reads back
+// the same.
+TEST(InteropFiles, PaletteColoursReadAsTheOtherReadersReadThem) {
+  struct TCase {
+    const char* File;
+    const char* Maker;  // who wrote it
+  };
+  const TCase cases[] = {
+      {"op_palette.xlsx", "openpyxl"}, {"op_fixed.xlsx", "openpyxl"},  {"xls_palette.xls", "xlwt"},
+      {"xlwt_fixed.xls", "xlwt"},      {"xlwt_palette.xls", "xlwt"}, {"xw_colors.xlsx", "xlsxwriter"},
+  };
+  const fs::path colours = Fixture("read_colors.py");
+  const auto odsColours = [&](const TempFolder& temp, const fs::path& file) {
+    const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+    return ods.empty() ? std::vector<std::string>{} : Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(ods)));
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(c.File));
+    const std::vector<std::string> ours = ApiColours(book, false);
+    if (fs::path(c.File).extension() == ".xls") {
+      const std::vector<std::string> xlrd = Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(Fixture(c.File))));
+      EXPECT_FALSE(xlrd.empty());
+      EXPECT_EQ(Difference(xlrd, ours), "");
+    }
+    const fs::path saved = Save(book, temp, std::string(c.File) + ".xlsx");
+    const std::vector<std::string> original = odsColours(temp, Fixture(c.File));
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(Difference(original, odsColours(temp, saved)), "");
+    // The block is written as the format's other writers write it: alpha
+    // 00, the eight fixed colours first.
+    const std::string styles = PackagePart(temp, saved, "xl/styles.xml");
+    std::vector<std::string> rgb;
+    const std::regex entry("<rgbColor rgb=\"([0-9A-F]{8})\"");
+    for (auto it = std::sregex_iterator(styles.begin(), styles.end(), entry); it != std::sregex_iterator(); ++it)
+      rgb.push_back((*it)[1]);
+    if (!rgb.empty()) {
+      ASSERT_EQ(rgb.size(), 64u);
+      EXPECT_EQ(std::vector<std::string>(rgb.begin(), rgb.begin() + 8),
+                (std::vector<std::string>{"00000000", "00FFFFFF", "00FF0000", "0000FF00", "000000FF", "00FFFF00",
+                                          "00FF00FF", "0000FFFF"}));
+      EXPECT_EQ(std::count_if(rgb.begin(), rgb.end(), [](const std::string& v) { return !v.starts_with("00"); }), 0);
+    }
+    TDzvSpreadsheet again;
+    Open(again, saved);
+    EXPECT_EQ(Difference(ours, ApiColours(again, false)), "");
+  }
+}
+
+// The alpha of an indexedColors block is read either way: FF as some writers
+// put it, 00 as most do.
+TEST(InteropFiles, IndexedColoursOfEitherAlphaRead) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("op_palette.xlsx"));
+  const fs::path saved = Save(book, temp, "palette.xlsx");
+  const fs::path alphaFF =
+      RewrittenPackage(temp, saved, "data.replace(b'rgbColor rgb=\"00', b'rgbColor rgb=\"FF')");
+  for (const fs::path& file : {saved, alphaFF}) {
+    SCOPED_TRACE(file.filename().string());
+    TDzvSpreadsheet again;
+    Open(again, file);
+    EXPECT_EQ(again.GetColorPalette(10 - 7).ToArgb() & 0xFFFFFFu, 0x4472C4u);
+    EXPECT_EQ(Difference(ApiColours(book, true), ApiColours(again, true)), "");
+  }
+}
+
+// xlsxwriter writes a calculated column given as [@Qty] with the column
+// bare after the keyword: Sales[[#This Row],Qty]. It reads as the bracketed
+// form, in cells, validations and conditional formats, is written so, and
+// gives the values LibreOffice gives.
+TEST(InteropFiles, ABareColumnAfterAKeywordReadsAsTheBracketedOne) {
+  struct TCase {
+    const char* File;
+    std::vector<std::string> Formulas;
+  };
+  const TCase cases[] = {
+      {"sr_calc_at_bare.xlsx", {"formula\tData\t2\t3\t=Sales[@Qty]*2", "formula\tData\t3\t3\t=Sales[@Qty]*2"}},
+      {"xw_bare_column.xlsx",
+       {"formula\tData\t2\t3\t=Sales[@Qty]*2", "formula\tData\t3\t3\t=Sales[@Qty]*2",
+        "formula\tData\t4\t3\t=Sales[@Qty]*2", "formula\tData\t2\t5\t=Sales[@Qty]+1",
+        "formula\tData\t3\t5\t=Sales[@Qty]+1", "formula\tData\t4\t5\t=Sales[@Qty]+1"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    ASSERT_NO_THROW(Open(book, Fixture(c.File)));
+    EXPECT_EQ(Difference(c.Formulas, Dump(book).Formulas), "");
+    book.Recalc();
+    const fs::path saved = Save(book, temp, std::string(c.File) + ".xlsx");
+    // LibreOffice opens the file but takes the bare form (and the form
+    // without the table's name) for a syntax error, Err:507: its values are
+    // those of the file with the long form, a change made here on the
+    // file's own text (and without the results it holds, so that it
+    // calculates them).
+    const fs::path bracketed = RewrittenPackage(
+        temp, Fixture(c.File),
+        "re.sub(rb'(</f>)<v>[^<]*</v>', rb'\\1', re.sub(rb'(Sales)?\\[\\[#This Row\\],( ?)Qty\\]', "
+        "rb'Sales[[#This Row],\\2[Qty]]', data))");
+    const std::string theirs = LibreOfficeCsv(temp, bracketed, 1);
+    EXPECT_NE(theirs.find("a,1,2"), std::string::npos) << theirs;
+    EXPECT_EQ(LibreOfficeCsv(temp, saved, 1), theirs);
+    // Our values as LibreOffice's CSV writes them.
+    std::string ours;
+    book.SetActiveSheet(1);
+    for (int32_t r = 1; r <= book.GetRowCount(); ++r) {
+      std::string line;
+      for (int32_t col = 1; col <= 5; ++col) {
+        std::string v = ValueText(book.GetCellValue(r, col));
+        if (v.starts_with("t:")) v = v.substr(2);
+        line += (col > 1 ? "," : "") + v;
+      }
+      while (line.ends_with(",")) line.pop_back();
+      ours += line + "\n";
+    }
+    std::string shown = theirs;
+    for (size_t at; (at = shown.find(",\n")) != std::string::npos;) shown.erase(at, 1);
+    EXPECT_EQ(ours, shown);
+    TDzvSpreadsheet again;
+    ASSERT_NO_THROW(Open(again, saved));
+    EXPECT_EQ(Difference(c.Formulas, Dump(again).Formulas), "");
+    const std::string written = PackagePart(temp, saved, "xl/worksheets/sheet1.xml");
+    // The file gets the long form, every column in brackets.
+    EXPECT_EQ(written.find("],Qty]"), std::string::npos) << written;
+    EXPECT_NE(written.find("<f>Sales[[#This Row],[Qty]]*2</f>"), std::string::npos) << written;
+  }
+  // The validation and the conditional format of the bare form.
+  TDzvSpreadsheet book;
+  Open(book, Fixture("xw_bare_column.xlsx"));
+  EXPECT_EQ(Difference({"dv\tData\tF2:F4\tF2<=Sales[@Qty]", "cf\tData\tB2:B4\tSales[@Qty]>1"},
+                       RangedFormulas(book)),
+            "");
+}
+
+// An .xlsx whose only visible sheet is a chart sheet saves to .xls without
+// it: the first sheet left shows and is active, and the save says so. xlrd
+// opens the file.
+TEST(InteropFiles, XlsSaveWhenTheOnlyVisibleSheetIsAChartSheet) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("cs_only_visible.xlsx"));
+  TSaveNotes notes;
+  const fs::path saved = Save(book, temp, "cs_only_visible.xls");
+  EXPECT_NE(std::find(notes.Texts.begin(), notes.Texts.end(),
+                      "The sheet \"Data\" is visible and active in the .xls file, since the chart sheets left out were "
+                      "the only visible sheets."),
+            notes.Texts.end());
+  // The workbook saved keeps its sheets as they were.
+  EXPECT_EQ(book.GetSheetCount(), 3);
+  EXPECT_EQ(book.GetSheetVisibility(1), TXlsSheetVisible::Hidden);
+  const std::string script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "for s in b.sheets():\n"
+      "    print(s.name, s.visibility, s.sheet_selected, s.nrows)\n";
+  EXPECT_EQ(RunScript(temp, "visible.py", script, saved), "Data 0 1 3\nMore 1 0 1\n");
+  TDzvSpreadsheet again;
+  ASSERT_NO_THROW(Open(again, saved));
+  EXPECT_EQ(again.GetActiveSheet(), 1);
+  EXPECT_EQ(again.GetSheetVisibility(1), TXlsSheetVisible::Visible);
+}
+
+// Per sheet of an .xls file: its drawings (MSODRAWING runs), the shape count
+// of each drawing's FDG record and the shapes it holds.
+std::string XlsDrawingCounts(const TempFolder& temp, const fs::path& file) {
+  const std::string script =
+      "import sys, olefile, struct\n"
+      "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+      "p, sheet, escher = 0, -1, None\n"
+      "def report():\n"
+      "    if sheet < 0:\n"
+      "        return\n"
+      "    if not escher:\n"
+      "        print(sheet, 'none')\n"
+      "        return\n"
+      "    q, csp, shapes = 0, None, 0\n"
+      "    while q + 8 <= len(escher):\n"
+      "        ver, kind, size = struct.unpack_from('<HHI', escher, q)\n"
+      "        if kind == 0xF004:\n"
+      "            shapes += 1\n"
+      "        if kind == 0xF008:\n"
+      "            csp = struct.unpack_from('<I', escher, q + 8)[0]\n"
+      "        q += 8 if ver & 0xF == 0xF else 8 + size\n"
+      "    print(sheet, 'csp', csp, 'shapes', shapes)\n"
+      "while p + 4 <= len(d):\n"
+      "    rid, sz = struct.unpack_from('<HH', d, p)\n"
+      "    if rid == 0x809 and struct.unpack_from('<H', d, p + 6)[0] == 0x10:\n"
+      "        sheet, escher = sheet + 1, b''\n"
+      "    if rid == 0xEC and escher is not None:\n"
+      "        escher += d[p + 4:p + 4 + sz]\n"
+      "    if rid == 0x0A and escher is not None:\n"
+      "        report()\n"
+      "        escher = None\n"
+      "    p += 4 + sz\n";
+  return RunScript(temp, "drawings.py", script, file);
+}
+
+// An .xlsx chart left out of an .xls save leaves no trace of it in the
+// drawing: the shape count is that of the shapes written, and a sheet with
+// no other object has no drawing; an .xlsx save of that file writes no
+// empty drawing part. The notes name what was left out: the chart with its
+// sheet and place, the table by its name.
+TEST(InteropFiles, ChartsLeftOutOfAnXlsSaveLeaveNoEmptyDrawing) {
+  struct TCase {
+    const char* File;
+    const char* Drawings;
+    std::vector<std::string> Notes;
+  };
+  const TCase cases[] = {
+      {"xw_charts.xlsx", "0 none\n1 none\n",
+       {"The chart sheet \"Chart1\" holds an .xlsx chart only and was left out of the .xls file.",
+        "The chart \"Chart 1\" on the sheet \"Data\" at F2 exists only as an .xlsx chart and was left out of the .xls "
+        "file.",
+        "The table \"Sales\" of the sheet \"Data\" is not saved in this format."}},
+      {"xw_all.xlsx", "0 csp 4 shapes 4\n",
+       {"The chart \"Chart 2\" on the sheet \"Data\" at F2 exists only as an .xlsx chart and was left out of the .xls "
+        "file.",
+        "The table \"Sales\" of the sheet \"Data\" is not saved in this format."}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(c.File));
+    TSaveNotes notes;
+    const fs::path saved = Save(book, temp, std::string(c.File) + ".xls");
+    std::vector<std::string> said;
+    for (const std::string& text : notes.Texts)
+      if (text.find("left out") != std::string::npos || text.find("not saved") != std::string::npos)
+        said.push_back(text);
+    EXPECT_EQ(Difference(c.Notes, said), "");
+    EXPECT_EQ(XlsDrawingCounts(temp, saved), c.Drawings);
+    EXPECT_FALSE(TheirRead(saved).empty());
+    TDzvSpreadsheet again;
+    Open(again, saved);
+    const fs::path resaved = Save(again, temp, std::string(c.File) + ".xls.xlsx");
+    const std::string script =
+        "import sys, zipfile, re\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "for n in sorted(z.namelist()):\n"
+        "    if re.match(r'xl/drawings/drawing\\d+\\.xml$', n):\n"
+        "        print(n, len(re.findall(rb'<xdr:(?:twoCellAnchor|oneCellAnchor|absoluteAnchor)', z.read(n))))\n";
+    for (const std::string& line : Lines(RunScript(temp, "parts.py", script, resaved)))
+      EXPECT_FALSE(line.ends_with(" 0")) << line;
+  }
 }
 
 }  // namespace interop_files_test

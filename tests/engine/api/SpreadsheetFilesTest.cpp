@@ -978,6 +978,13 @@ TEST(SpreadsheetDamagedFiles, GnumericNamesAndCodePagesOpen) {
   const plat::TBytes saved = WorkbookStreamOf(SaveXls(book));
   const plat::TBytes bytes = {'T', 'o', 't', 'a', 'l', 0x61, 0x54, 0x00};
   EXPECT_NE(std::search(saved.begin(), saved.end(), bytes.begin(), bytes.end()), saved.end());
+  // An .xlsx has no place for those bytes: the name is written as the
+  // #NAME? it evaluates to, and the save says so.
+  notes.clear();
+  plat::TMemoryStream xlsx;
+  book.SaveToStream(xlsx, TFileFormats::Xlsx, u'\t', nullptr);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "The formula of the name \"Total\" cannot be saved in this format: the name is saved as #NAME?."}));
 
   const plat::TBytes file = Bytes(DataPath("interop", "gnumeric_b5.xls"));
   plat::TBytes stream = WorkbookStreamOf(file, u"Book");

@@ -86,6 +86,12 @@ TEST(StructRefs, AreasOfTheSpecifiers) {
   EXPECT_EQ(e.Where(u"Books", u"[#Headers],[#Data]"), "R1C6:R4C7");
   EXPECT_EQ(e.Where(u"Books", u"[#Data],[#Totals],[Pages]"), "R2C7:R5C7");
   EXPECT_EQ(e.Where(u"Books", u"#Totals"), "R5C6:R5C7");
+  // A column bare after a keyword, as xlsxwriter writes [@Amount]: the
+  // bracketed column.
+  EXPECT_EQ(e.Where(u"Sales", u"[#Headers],Amount"), "R1C2:R1C2");
+  EXPECT_EQ(e.Where(u"Sales", u"[#Data], Amount "), "R2C2:R4C2");
+  EXPECT_EQ(e.Where(u"Sales", u"[#Headers],Region:[Amount]"), "R1C1:R1C2");
+  EXPECT_EQ(e.Where(u"sales", u"[#Headers],Amt'[1']"), "R1C3:R1C3");
 
   // [@Amount] inside the table: the row of the formula's cell, resolved once
   // the tables are known.
@@ -120,6 +126,10 @@ TEST(StructRefs, ParseErrors) {
   EXPECT_EQ(e.ParseError(u"Sales", u"[Region],,[Amount]").first, 14);
   EXPECT_EQ(e.ParseError(u"Sales", u"[Region],").first, 14);
   EXPECT_EQ(e.ParseError(u"Sales", u"[Region],x").first, 14);
+  // Bare only after a keyword, and not after the colon of a range.
+  EXPECT_EQ(e.ParseError(u"Sales", u"[#Headers],[Region]:Amount").first, 14);
+  EXPECT_EQ(e.ParseError(u"Sales", u"[#Headers],Region,Amount").first, 14);
+  EXPECT_EQ(e.ParseError(u"Sales", u"[#Headers],Nope").first, 199);
   auto [code18, text18] = e.ParseError(u"Sales", u"[Region");
   EXPECT_EQ(code18, 18);
   EXPECT_EQ(text18, u"Missing closing square bracket on formula: \"Sales[[Region]\"");
@@ -151,6 +161,9 @@ TEST(StructRefs, TextAndRenaming) {
   EXPECT_EQ(text(u"@Amount"), u"Sales[@Amount]");
   EXPECT_EQ(text(u"@Amount", true), u"Sales[[#This Row],[Amount]]");
   EXPECT_EQ(text(u"@[Region]:[Amount]"), u"Sales[@[Region]:[Amount]]");
+  EXPECT_EQ(text(u"[#This Row],Amount"), u"Sales[@Amount]");
+  EXPECT_EQ(text(u"[#This Row],Amount", true), u"Sales[[#This Row],[Amount]]");
+  EXPECT_EQ(text(u"[#Headers],Region:[Amount]"), u"Sales[[#Headers],[Region]:[Amount]]");
 
   // A header cell renamed: found and written under its new text.
   const TTokenPtr amount = e.Struct(u"Sales", u"Amount");
