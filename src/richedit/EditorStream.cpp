@@ -213,6 +213,7 @@ void TDvxRichEditorBase::LoadFromStream(plat::TStream& stream, bool internal) {
     }
     if (e) context_.Content.push_back(std::move(e));
   }
+  ForgetListMarks();
   stream.SetPosition(start + static_cast<int64_t>(reader.Position()));
   Relayout();
   ApplyMemoState(state, false);
@@ -303,6 +304,7 @@ void TDvxRichEditorBase::InsertFromStream(plat::TStream& stream, double factor) 
         head->Text = r->Text.substr(0, static_cast<size_t>(Caret.CharIndex));
         r->Text.erase(0, static_cast<size_t>(Caret.CharIndex));
         context_.Content.insert(context_.Content.begin() + p, std::move(head));
+        ForgetListMarks();
         ++p;
       } else if (Caret.CharIndex >= len) {
         ++p;
@@ -345,6 +347,7 @@ void TDvxRichEditorBase::InsertFromStream(plat::TStream& stream, double factor) 
     }
     TREElement* raw = el.get();
     context_.Content.insert(context_.Content.begin() + std::min(p, ElementCount()), std::move(el));
+    ForgetListMarks();
     lastElement_ = raw;
     Modified = true;
     if (!reader.AtEnd()) ++p;
