@@ -139,10 +139,8 @@ bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int3
 }
 
 void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
-  // Numbers change down the whole list: the layout starts again, the undo
-  // record notes the list.
-  editReport_.Known = false;
-  editReport_.Wide = true;
+  // Numbers change down the whole list: the layout and the undo record
+  // take in the whole list.
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
   int32_t s = -1, e = -1;
@@ -165,6 +163,11 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   }
   if (e < 0) return;
 
+  if (TEditReport& r = editReport_; r.Known) {
+    const bool none = r.From > r.To;
+    r.From = none ? s : std::min(r.From, s);
+    r.To = none ? e : std::max(r.To, e);
+  }
   for (int32_t i = s; i < e; ++i) NoteUndoChange(i, 0);
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
