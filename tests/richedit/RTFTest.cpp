@@ -293,7 +293,7 @@ TEST(RTFReader, WordProcessorCharacters) {
       {u"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'80 \\'93x\\'94}", u"\u20AC \u201Cx\u201D"},
       {u"{\\rtf1 \\'85\\'e9}", u"\u2026\u00E9"},
       {u"{\\rtf1 a\\emdash b\\endash c\\bullet d\\~e\\_f}", u"a\u2014b\u2013c\u2022d\u00A0e\u2011f"},
-      {u"{\\rtf1 co\\-op}", u"coop"},
+      {u"{\\rtf1 co\\-op}", u"co\u00ADop"},  // an optional hyphen, as &shy; in HTML
       {u"{\\rtf1 a\\emspace b\\enspace c\\qmspace d}", u"a\u2003b\u2002c\u2005d"},
       {u"{\\rtf1 a\\zwj b\\zwnj c\\zwbo d\\ltrmark e\\rtlmark f}", u"a\u200Db\u200Cc\u200Bd\u200Ee\u200Ff"},
       {u"{\\rtf1 {\\*\\bkmkstart x\\emdash}a}", u"a"},  // nothing of a skipped group
