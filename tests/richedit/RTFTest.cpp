@@ -10,6 +10,7 @@
 #include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
+#include "richedit/ListLabels.h"
 #include "richedit/RTFReader.h"
 #include "richedit/RTFSample.h"
 
@@ -441,6 +442,19 @@ TEST(RTFReader, WordProcessorListItems) {
   auto* b = static_cast<TBulletElement*>(im.ed.ElementAt(1));
   EXPECT_EQ(b->Bullet, u"\u00B7");
   EXPECT_EQ(b->BulletFont, u"Symbol");
+  EXPECT_EQ(b->Type, TBulletType::btCircle);
+}
+
+// The marks of nested levels keep their shape, in what is drawn and printed:
+// a white bullet and a small square are not the bullet of the first level.
+TEST(RTFReader, NestedListMarksKeepTheirShape) {
+  Imported im(
+      u"{\\rtf1{\\pntext\\u8226?\\tab}one\\par\\pard{\\pntext\\u9702?\\tab}two\\par\\pard"
+      u"{\\pntext\\u9642?\\tab}three\\par\\pard after}");
+  std::vector<plat::UString> labels;
+  for (const auto& e : im.ed.Elements())
+    if (auto* b = dynamic_cast<const TBulletElement*>(e.get())) labels.push_back(BulletLabelText(*b));
+  EXPECT_EQ(labels, (std::vector<plat::UString>{u"\u2022", u"\u25E6", u"\u25AA"}));
 }
 
 TEST(RTFReader, PastingInsertsEverythingAtTheCaretInOrder) {
