@@ -205,15 +205,24 @@ void TDvxRichEditorBase::LoadFromStream(plat::TStream& stream, bool internal) {
     DoChange();
     throw;
   }
+  // A document read into an empty editor has its list marks noted as they
+  // come, so that the first question after a load walks nothing.
+  const bool fresh = context_.Content.empty();
+  if (fresh) listMarks_.At.clear();
   while (!reader.AtEnd()) {
     std::unique_ptr<TREElement> e;
     if (!ReadElementPair(reader, e)) {
       damaged = true;
       break;
     }
-    if (e) context_.Content.push_back(std::move(e));
+    if (!e) continue;
+    if (const auto role = e->ListRole();
+        fresh && (role == TREElement::TListRole::Item || role == TREElement::TListRole::End))
+      listMarks_.At.emplace_back(ElementCount(), e.get());
+    context_.Content.push_back(std::move(e));
   }
-  ForgetListMarks();
+  listMarks_.Known = fresh;
+  listMarks_.Count = context_.Content.size();
   stream.SetPosition(start + static_cast<int64_t>(reader.Position()));
   Relayout();
   ApplyMemoState(state, false);
