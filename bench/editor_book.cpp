@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QImage>
 
@@ -318,16 +319,20 @@ double IdleWindowOf(TEditor& ed) {
 // The book saved once; each row loads it afresh as the Documents tab
 // takes a loaded document (cleared, the undo list emptied, the stream read).
 struct TBook {
-  const std::filesystem::path File = std::filesystem::temp_directory_path() / "dravix_bench_book.rte";
+  const std::filesystem::path File;
   plat::TMemoryStream Saved;
   BenchEditor Ed;
   plat::TBitmap Target;
   int32_t Length = 0;
-  TBook() {
+  // With lists and pictures, as a book has them, or the same paragraphs
+  // without (where no list mark lies before the caret).
+  explicit TBook(bool lists)
+      : File(std::filesystem::temp_directory_path() /
+             (lists ? "dravix_bench_book.rte" : "dravix_bench_plain_book.rte")) {
     {
       BenchEditor maker;
       maker.SetSize(800, 1000);
-      bench::FillDocument(maker, 10000, true, true);
+      bench::FillDocument(maker, 10000, lists, true);
       maker.SaveToStream(Saved);
       maker.SaveToFile(File);
     }
@@ -367,14 +372,19 @@ struct TBook {
   }
   void Key() { Ed.KeyDown(u'x', u'x', {}); }
   void Enter() { Ed.KeyDown(vk::Return, 0, {}); }
+  void Delete() { Ed.KeyDown(vk::Delete, 0, {}); }
 };
 
-TBook& Book() {
-  static TBook* book = [] {
-    auto* made = new TBook;  // lives until exit; its file goes then
-    std::atexit([] { std::filesystem::remove(std::filesystem::temp_directory_path() / "dravix_bench_book.rte"); });
-    return made;
-  }();
+TBook& Book(bool lists = true) {
+  static TBook* books[2] = {};
+  TBook*& book = books[lists ? 1 : 0];
+  if (!book) {
+    book = new TBook(lists);  // lives until exit; its file goes then
+    std::atexit([] {
+      for (const char* name : {"dravix_bench_book.rte", "dravix_bench_plain_book.rte"})
+        std::filesystem::remove(std::filesystem::temp_directory_path() / name);
+    });
+  }
   return *book;
 }
 
@@ -400,7 +410,7 @@ enum TFirstEditWhen {
   fwAfterCaretMoveNoStep,
   fwAfterCaretMoveNoStepIdle
 };
-enum TFirstEdit { feKey, feEnter };
+enum TFirstEdit { feKey, feEnter, feDelete };
 
 // args: when, edit. One iteration is the first key or Enter (with its
 // paint) after the book was loaded (by LoadFromFile, or as the Documents
@@ -434,18 +444,62 @@ void BM_BookFirstEdit(benchmark::State& state) {
     if (when == fwAfterCaretMoveNoStepIdle) idle += IdleWindowOf(b.Ed);
     state.ResumeTiming();
     if (edit == feKey) b.Key();
-    else b.Enter();
+    else if (edit == feEnter) b.Enter();
+    else b.Delete();
     b.Paint();
   }
   state.counters["elements"] = b.Ed.ElementCount();
   state.counters["undo_steps"] = b.Ed.UndoCount();
   if (when == fwAfterCaretMoveNoStepIdle) state.counters["idle_ms"] = idle / static_cast<double>(state.iterations());
 }
+
+// args: lists, edit. Enter, Delete and a key after a caret move that
+// follows an Enter, in the book with its lists and in the same book
+// without any; the edit alone is timed (its paint apart, as paint_ms), at
+// places through the book, and the time is the median of the iterations.
+void BM_BookEditAfterMove(benchmark::State& state) {
+  const bool lists = state.range(0) != 0;
+  TBook& b = Book(lists);
+  const auto edit = static_cast<TFirstEdit>(state.range(1));
+  b.Load(false);
+  int32_t where = 0;
+  std::vector<double> edits, paints;
+  for (auto _ : state) {
+    where = (where + b.Length / 3 + 7919) % (b.Length - 10);
+    b.MoveCaretTo(where);
+    b.Enter();
+    b.Paint();
+    b.MoveCaretTo((where + b.Length / 2) % (b.Length - 10));
+    auto t0 = Clock::now();
+    if (edit == feKey) b.Key();
+    else if (edit == feEnter) b.Enter();
+    else b.Delete();
+    edits.push_back(MsSince(t0));
+    t0 = Clock::now();
+    b.Paint();
+    paints.push_back(MsSince(t0));
+    state.SetIterationTime(edits.back() / 1000.0);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["edit_ms"] = median(edits);
+  state.counters["edit_max_ms"] = edits.empty() ? 0.0 : *std::max_element(edits.begin(), edits.end());
+  state.counters["paint_ms"] = median(paints);
+  state.counters["elements"] = b.Ed.ElementCount();
+}
+BENCHMARK(BM_BookEditAfterMove)
+    ->ArgNames({"lists", "edit"})
+    ->ArgsProduct({{1, 0}, {feKey, feEnter, feDelete}})
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookFirstEdit)
     ->ArgNames({"when", "edit"})
     ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove, fwAfterCaretMoveNoStep,
                     fwAfterCaretMoveNoStepIdle},
-                   {feKey, feEnter}})
+                   {feKey, feEnter, feDelete}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -178,6 +178,7 @@ TREElement* TDvxRichEditorBase::AppendElement(std::unique_ptr<TREElement> e) {
   TREElement* raw = e.get();
   ReportInsertedAt(ElementCount());
   context_.Content.push_back(std::move(e));
+  ListMarksInserted(ElementCount() - 1, 1);
   lastElement_ = raw;
   Relayout();
   if (!Caret.Element) EnsureCaret();
@@ -193,6 +194,7 @@ TREElement* TDvxRichEditorBase::InsertElementAt(int32_t index, std::unique_ptr<T
   ReportInsertedAt(std::min(index, ElementCount()));
   if (index >= ElementCount()) c.push_back(std::move(e));
   else c.insert(c.begin() + index, std::move(e));
+  ListMarksInserted(std::min(index, ElementCount() - 1), 1);
   lastElement_ = raw;
   DoChange();
   Modified = true;
@@ -207,6 +209,7 @@ void TDvxRichEditorBase::InsertElementsAt(int32_t index, std::vector<std::unique
   for (size_t k = 0; k < elements.size(); ++k) ReportInsertedAt(index + static_cast<int32_t>(k));
   lastElement_ = elements.back().get();
   c.insert(c.begin() + index, std::make_move_iterator(elements.begin()), std::make_move_iterator(elements.end()));
+  ListMarksInserted(index, static_cast<int32_t>(elements.size()));
   DoChange();
   Modified = true;
   Relayout();
@@ -236,6 +239,7 @@ std::unique_ptr<TREElement> TDvxRichEditorBase::TakeElement(const TREElement* e)
   if (i < 0) return nullptr;
   std::unique_ptr<TREElement> owned = std::move(c[static_cast<size_t>(i)]);
   c.erase(c.begin() + i);
+  ListMarksRemoved(i, 1);
   ReportRemovedAt(i);
   if (Selected == e) Selected = nullptr;
   if (lastElement_ == e) lastElement_ = nullptr;
@@ -416,6 +420,7 @@ TREElement* TDvxRichEditorBase::AddElementOfClass(const TREElement& prototype) {
   e->Font = before ? before->Font : Font;
   TREElement* raw = e.get();
   context_.Content.push_back(std::move(e));
+  ListMarksInserted(ElementCount() - 1, 1);
   lastElement_ = raw;
   Relayout();
   return raw;
@@ -623,6 +628,7 @@ TREElement* TDvxRichEditorBase::InsertTab(int32_t index) {
   auto& c = context_.Content;
   if (index < 0 || index >= ElementCount()) c.push_back(std::move(t));
   else c.insert(c.begin() + index, std::move(t));
+  ForgetListMarks();
   return raw;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/AlphaColor.h"
@@ -476,6 +477,9 @@ class TDvxRichEditorBase {
   // Whether the caret stands in a list item, with that item's bullet type,
   // number and indent (any result pointer may be null).
   bool FindCaretBullet(TBulletType* type, int32_t* index, int32_t* indent) const;
+  // Every answer above is also found by walking back through the elements,
+  // and a difference aborts (DVX_VERIFY_LAYOUT=1; a debug aid).
+  static inline bool VerifyListMarks = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
 
   // ---- state
   TCaret Caret;
@@ -710,6 +714,27 @@ class TDvxRichEditorBase {
   }
   TEditReport editReport_;
   int32_t reportingEdits_ = 0;
+  // Where the marks that decide whether an element stands in a list are
+  // (each item's bullet and each list end), in list order with the element
+  // at each place, so that asking needs no walk back through a long
+  // document. The element primitives keep it current; any other change of
+  // the list forgets it, and it is made afresh (one pass over the list)
+  // when asked again, as also when the element count or an element at a
+  // kept place does not match.
+  struct TListMarks {
+    bool Known = false;
+    size_t Count = 0;  // the element count it stands for
+    std::vector<std::pair<int32_t, const TREElement*>> At;
+  };
+  mutable TListMarks listMarks_;
+  // count elements were put in at index (already in the list).
+  void ListMarksInserted(int32_t index, int32_t count);
+  // count elements were taken out at index (already gone from the list).
+  void ListMarksRemoved(int32_t index, int32_t count);
+  void ForgetListMarks() { listMarks_.Known = false; }
+  // The place in listMarks_.At of the last mark at or before index (-1 for
+  // none), made current first.
+  int32_t ListMarkAtOrBefore(int32_t index) const;
   // Where IndexOfElement last found an element: edits work near one place,
   // so the next search starts there instead of at the first element.
   mutable size_t indexHint_ = 0;

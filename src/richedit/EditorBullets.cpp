@@ -1,5 +1,7 @@
 // List numbering, bullet measuring and list repair.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/Math.h"
@@ -39,34 +41,107 @@ TSize TDvxRichEditorBase::MeasureBullet(const TBulletElement* bullet, UStringVie
   return s;
 }
 
+namespace {
+
+bool DecidesList(const TREElement* e) {
+  const auto role = e->ListRole();
+  return role == TREElement::TListRole::Item || role == TREElement::TListRole::End;
+}
+
+}  // namespace
+
+void TDvxRichEditorBase::ListMarksInserted(int32_t index, int32_t count) {
+  TListMarks& m = listMarks_;
+  if (!m.Known) return;
+  auto at = std::lower_bound(m.At.begin(), m.At.end(), index, [](const auto& mark, int32_t i) { return mark.first < i; });
+  for (auto k = at; k != m.At.end(); ++k) k->first += count;
+  std::vector<std::pair<int32_t, const TREElement*>> added;
+  for (int32_t i = index; i < index + count; ++i)
+    if (const TREElement* e = ElementAt(i); e && DecidesList(e)) added.emplace_back(i, e);
+  m.At.insert(at, added.begin(), added.end());
+  m.Count += static_cast<size_t>(count);
+}
+
+void TDvxRichEditorBase::ListMarksRemoved(int32_t index, int32_t count) {
+  TListMarks& m = listMarks_;
+  if (!m.Known) return;
+  auto lower = [&](int32_t at) {
+    return std::lower_bound(m.At.begin(), m.At.end(), at, [](const auto& mark, int32_t i) { return mark.first < i; });
+  };
+  auto at = m.At.erase(lower(index), lower(index + count));
+  for (auto k = at; k != m.At.end(); ++k) k->first -= count;
+  m.Count -= static_cast<size_t>(count);
+}
+
+int32_t TDvxRichEditorBase::ListMarkAtOrBefore(int32_t index) const {
+  TListMarks& m = listMarks_;
+  auto holds = [&](int32_t k) {
+    const auto& [i, e] = m.At[static_cast<size_t>(k)];
+    return ElementAt(i) == e && DecidesList(e);
+  };
+  auto find = [&] {
+    auto at = std::upper_bound(m.At.begin(), m.At.end(), index, [](int32_t i, const auto& mark) { return i < mark.first; });
+    return static_cast<int32_t>(at - m.At.begin()) - 1;
+  };
+  int32_t k = -1;
+  if (m.Known && m.Count == context_.Content.size()) {
+    k = find();
+    // The marks on either side of the place are where they were kept.
+    if ((k >= 0 && !holds(k)) || (k + 1 < static_cast<int32_t>(m.At.size()) && !holds(k + 1))) m.Known = false;
+  } else {
+    m.Known = false;
+  }
+  if (!m.Known) {
+    m.At.clear();
+    const auto& c = context_.Content;
+    for (size_t i = 0; i < c.size(); ++i)
+      if (DecidesList(c[i].get())) m.At.emplace_back(static_cast<int32_t>(i), c[i].get());
+    m.Count = c.size();
+    m.Known = true;
+    k = find();
+  }
+  return k;
+}
+
 bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int32_t* indent) const {
   TREElement* start = Caret.Element;
   int32_t i = IndexOfElement(start);
   if (i < 0) return false;
-  if (Is<TBulletEnd>(start) && Caret.CharIndex == 0) {
-    while (i >= 0 && !Is<TBulletElement>(ElementAt(i))) --i;
-  }
   // The nearest list mark before the caret decides: a list end, and the
   // caret is outside any list (also when it stands after the element that
-  // follows the end); an item's bullet, and it is in that list.
-  for (; i >= 0; --i) {
-    TREElement* e = ElementAt(i);
-    if (Is<TBulletEnd>(e)) return false;
-    if (auto* b = dynamic_cast<TBulletElement*>(e)) {
-      if (type) *type = b->Type;
-      if (index) *index = b->Index;
-      if (indent) *indent = b->Indent;
-      return true;
+  // follows the end); an item's bullet, and it is in that list. A caret
+  // before a list end stands in the last item: its bullet decides.
+  const bool beforeEnd = Is<TBulletEnd>(start) && Caret.CharIndex == 0;
+  int32_t k = ListMarkAtOrBefore(i);
+  while (beforeEnd && k >= 0 && listMarks_.At[static_cast<size_t>(k)].second->ListRole() != TREElement::TListRole::Item)
+    --k;
+  const auto* b = k >= 0 ? dynamic_cast<const TBulletElement*>(listMarks_.At[static_cast<size_t>(k)].second) : nullptr;
+  if (VerifyListMarks) {
+    // The walk back that the kept marks save.
+    int32_t j = i;
+    if (beforeEnd)
+      while (j >= 0 && !Is<TBulletElement>(ElementAt(j))) --j;
+    const TBulletElement* walked = nullptr;
+    for (; j >= 0; --j) {
+      TREElement* e = ElementAt(j);
+      if (Is<TBulletEnd>(e)) break;
+      if ((walked = dynamic_cast<TBulletElement*>(e))) break;
+    }
+    if (walked != b) {
+      std::fprintf(stderr, "list marks differ from the elements before %d\n", i);
+      std::abort();
     }
   }
-  return false;
+  if (!b) return false;
+  if (type) *type = b->Type;
+  if (index) *index = b->Index;
+  if (indent) *indent = b->Indent;
+  return true;
 }
 
 void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
-  // Numbers change down the whole list: the layout starts again, the undo
-  // record notes the list.
-  editReport_.Known = false;
-  editReport_.Wide = true;
+  // Numbers change down the whole list: the layout and the undo record
+  // take in the whole list.
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
   int32_t s = -1, e = -1;
@@ -89,6 +164,11 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   }
   if (e < 0) return;
 
+  if (TEditReport& r = editReport_; r.Known) {
+    const bool none = r.From > r.To;
+    r.From = none ? s : std::min(r.From, s);
+    r.To = none ? e : std::max(r.To, e);
+  }
   for (int32_t i = s; i < e; ++i) NoteUndoChange(i, 0);
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
@@ -350,6 +430,7 @@ void TDvxRichEditorBase::RemoveBullets() {
     RemoveElement(p);
     TREElement* en = end.get();
     context_.Content.insert(context_.Content.begin() + at, std::move(end));
+    ListMarksInserted(at, 1);
     if (Is<TBulletStart>(ElementAt(at - 1))) {
       RemoveElement(ElementAt(at - 1));
       RemoveElement(en);

@@ -99,6 +99,7 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
           auto& c = context_.Content;
           int32_t i = IndexOfElement(e);
           std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+          ForgetListMarks();
           NoteUndoChange(i, 0);
           NoteUndoChange(i + 1, 0);
           Caret.EOL = false;
@@ -118,6 +119,7 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
             auto& c = context_.Content;
             int32_t i = IndexOfElement(next);
             std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+            ForgetListMarks();
             NoteUndoChange(i, 0);
             NoteUndoChange(i + 1, 0);
             SetCaret(after, 0);
@@ -132,13 +134,17 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
     }
     break;  // any other element: nothing
   }
-  // Renumber the list from the first bullet at or after the caret element.
-  for (int32_t i = std::max(0, IndexOfElement(Caret.Element)); i < ElementCount(); ++i) {
-    TREElement* e = ElementAt(i);
-    if (Is<TBulletEnd>(e)) break;
-    if (Is<TBulletElement>(e)) {
-      UpdateBulletList(e);
-      break;
+  // Renumber the list the caret stands in from the first bullet at or after
+  // the caret element; a caret outside any list (the delete took nothing of
+  // one) leaves the lists as they are.
+  if (FindCaretBullet(nullptr, nullptr, nullptr) || Is<TBulletStart>(Caret.Element)) {
+    for (int32_t i = std::max(0, IndexOfElement(Caret.Element)); i < ElementCount(); ++i) {
+      TREElement* e = ElementAt(i);
+      if (Is<TBulletEnd>(e)) break;
+      if (Is<TBulletElement>(e)) {
+        UpdateBulletList(e);
+        break;
+      }
     }
   }
   if (Is<TBulletStart>(Caret.Element)) {
@@ -354,6 +360,7 @@ void TDvxRichEditorBase::TidyElements() {
     return;
   }
   BeginUpdate();
+  ForgetListMarks();
   size_t w = 0;
   for (size_t r = 0; r < list.size(); ++r) {
     auto* a = w > 0 ? dynamic_cast<TTextElement*>(list[w - 1].get()) : nullptr;

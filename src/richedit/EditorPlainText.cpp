@@ -192,6 +192,7 @@ void TDvxRichEditorBase::LinkifyRuns() {
     linked.push_back(std::move(content[i]));
   }
   content = std::move(linked);
+  ForgetListMarks();
   if (!lastInserted) return;
   lastElement_ = lastInserted;
   DoChange();

@@ -158,6 +158,10 @@ TBulletType ImportedBulletType(UStringView label, int32_t index) {
     if (label.size() == 1 && label[0] == u'a' + index) return type;
     return TBulletType::btCustom;
   }
+  // The marks of nested levels keep their shape: a small square is the
+  // editor's square, a white bullet a label of its own.
+  if (label == u"\u25AA" || label == u"\u25A0") return TBulletType::btSquare;
+  if (label == u"\u25E6" || label == u"\u25CB") return TBulletType::btCustom;
   return label.size() > 1 ? TBulletType::btCustom : type;
 }
 

@@ -25,6 +25,7 @@ void TDvxRichEditorBase::ForgetAllElements() {
   if (FWord.FromElement || FWord.ToElement) wordWalkLost_ = true;
   FWord.FromElement = FWord.ToElement = nullptr;
   FCurrErr = nullptr;
+  ForgetListMarks();
   AllElementsGone();
 }
 

@@ -205,14 +205,24 @@ void TDvxRichEditorBase::LoadFromStream(plat::TStream& stream, bool internal) {
     DoChange();
     throw;
   }
+  // A document read into an empty editor has its list marks noted as they
+  // come, so that the first question after a load walks nothing.
+  const bool fresh = context_.Content.empty();
+  if (fresh) listMarks_.At.clear();
   while (!reader.AtEnd()) {
     std::unique_ptr<TREElement> e;
     if (!ReadElementPair(reader, e)) {
       damaged = true;
       break;
     }
-    if (e) context_.Content.push_back(std::move(e));
+    if (!e) continue;
+    if (const auto role = e->ListRole();
+        fresh && (role == TREElement::TListRole::Item || role == TREElement::TListRole::End))
+      listMarks_.At.emplace_back(ElementCount(), e.get());
+    context_.Content.push_back(std::move(e));
   }
+  listMarks_.Known = fresh;
+  listMarks_.Count = context_.Content.size();
   stream.SetPosition(start + static_cast<int64_t>(reader.Position()));
   Relayout();
   ApplyMemoState(state, false);
@@ -303,6 +313,7 @@ void TDvxRichEditorBase::InsertFromStream(plat::TStream& stream, double factor) 
         head->Text = r->Text.substr(0, static_cast<size_t>(Caret.CharIndex));
         r->Text.erase(0, static_cast<size_t>(Caret.CharIndex));
         context_.Content.insert(context_.Content.begin() + p, std::move(head));
+        ForgetListMarks();
         ++p;
       } else if (Caret.CharIndex >= len) {
         ++p;
@@ -345,6 +356,7 @@ void TDvxRichEditorBase::InsertFromStream(plat::TStream& stream, double factor) 
     }
     TREElement* raw = el.get();
     context_.Content.insert(context_.Content.begin() + std::min(p, ElementCount()), std::move(el));
+    ForgetListMarks();
     lastElement_ = raw;
     Modified = true;
     if (!reader.AtEnd()) ++p;

@@ -323,6 +323,8 @@ TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulle
 }
 
 TREElement* TDvxRichEditorBase::BreakBulletParagraph(TBulletType type, int32_t bulletIndent) {
+  const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   PushUndoIfArmed();
   TREElement* br = InsertParagraphBreak(true, type, false, false, bulletIndent);
   if (br) SetScrollLeft(br->Indent);

@@ -480,10 +480,12 @@ void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
     }
     if (!all) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(head), list.begin() + static_cast<std::ptrdiff_t>(goneEnd));
+      ListMarksRemoved(static_cast<int32_t>(head), static_cast<int32_t>(goneEnd - head));
       for (size_t j = head; j < cameEnd; ++j) ReportInsertedAt(static_cast<int32_t>(j));
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(all ? list.size() : head),
                 std::make_move_iterator(came.begin()), std::make_move_iterator(came.end()));
+    if (!all) ListMarksInserted(static_cast<int32_t>(head), static_cast<int32_t>(cameEnd - head));
     auto at = [&](int32_t i) { return i >= 0 && static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)].get() : nullptr; };
     if (TREElement* e = at(s.CaretAt)) {
       context_.Caret.Element = e;

@@ -63,6 +63,15 @@ struct TTag {
   }
 };
 
+// Whether the '<' at text[pos] starts markup: a tag name, an end tag, a
+// comment or declaration, or a processing instruction. Any other '<' ("a < b",
+// "<3") is text, as browsers read it.
+bool StartsTag(UStringView text, size_t pos) {
+  if (pos + 1 >= text.size()) return false;
+  const char16_t c = text[pos + 1];
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?';
+}
+
 // Reads the tag that starts at text[pos] == '<'. Returns the position after
 // its '>', or npos when the tag is not closed before the end of the text.
 size_t ReadTag(UStringView text, size_t pos, TTag& tag) {
@@ -136,7 +145,7 @@ class THTMLReader {
     size_t i = 0;
     while (i < n) {
       const char16_t c = text[i];
-      if (c == u'<') {
+      if (c == u'<' && StartsTag(text, i)) {
         if (text.substr(i, 4) == u"<!--") {
           const size_t end = text.find(u"-->", i + 4);
           if (end == UStringView::npos) break;
@@ -150,7 +159,7 @@ class THTMLReader {
         i = next;
       } else if (c > u' ') {
         if (appleSpace_) {
-          const size_t lt = text.find(u'<', i);
+          const size_t lt = text.find(u'<', i + 1);
           i = lt == UStringView::npos ? n : lt;
           Character(u' ');
           continue;
@@ -305,6 +314,9 @@ class THTMLReader {
         pendingAlignment_ = true;
       }
     } else if (n == u"BR") {
+      // Right after a list the line of its last item is ended: a break
+      // there is a line of its own.
+      if (pendingParagraph_ && Is<TBulletEnd>(doc_.LastElement())) LineBreak();
       LineBreak();
       alignment_ = paragraphAlignment_;
       pendingParagraph_ = pendingSpace_ = false;
@@ -364,7 +376,10 @@ class THTMLReader {
         b->Type = TBulletType::btSquare;
       // Numbers of a nested list, letters, roman numerals and lists that
       // do not start at one are labels of their own.
-      const TListLevel* level = lists_.empty() ? nullptr : &lists_.back();
+      TListLevel* level = lists_.empty() ? nullptr : &lists_.back();
+      // An item's own number: the items after it count on from there.
+      if (const UString* v = t.Find(u"VALUE"); v && level && level->ordered)
+        if (auto value = LeadingNumber(*v); value && *value > 0) level->start = *value - counter_;
       if (level && level->ordered && (level->numbering != TLabelNumbering::Decimal || level->start != 1 || depth > 1)) {
         b->Type = TBulletType::btCustom;
         b->Bullet = NumberText(level->numbering, level->start + counter_) + u".";

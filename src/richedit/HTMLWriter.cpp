@@ -1,6 +1,7 @@
-// The HTML writer: the element list as upper-case tag soup. Tags open and
-// close by comparing each element with the running state of the ones before
-// it, so nesting is not always proper; the HTML reader reads it back.
+// The HTML writer: the element list as upper-case HTML. Tags open and close
+// by comparing each element with the running state of the ones before it;
+// the inline ones are kept on a stack, so that every element closes inside
+// the one it opened in.
 #include <array>
 #include <filesystem>
 
@@ -51,10 +52,45 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
            (HasStyle(Font.Style, TFontStyles::fsBold) ? u"bold" : u"normal") + u";font-size:" + Num(size) + u"pt'>";
   }
 
-  UString link;
   int32_t indent = 0;
   TAlignment alignment = TAlignment::taLeftJustify;
-  bool paragraphOpen = false, linkOpen = false;
+  bool paragraphOpen = false;
+  // The inline elements open around the text, the outermost first, each
+  // with the tag that opened it (which tells it from another of its kind)
+  // and its end tag. A run's FONT is always its own.
+  struct TInline {
+    UString open;
+    const char16_t* close;
+  };
+  std::vector<TInline> inlines;
+  auto closeInlines = [&](size_t keep) {
+    while (inlines.size() > keep) {
+      out += inlines.back().close;
+      inlines.pop_back();
+    }
+  };
+  // Opens what wanted asks for, first closing what differs from it.
+  auto openInlines = [&](std::vector<TInline> wanted) {
+    size_t same = 0;
+    while (same < inlines.size() && same < wanted.size() && inlines[same].open == wanted[same].open &&
+           inlines[same].close != std::u16string_view(u"</FONT>"))
+      ++same;
+    closeInlines(same);
+    for (size_t i = same; i < wanted.size(); ++i) {
+      out += wanted[i].open;
+      inlines.push_back(std::move(wanted[i]));
+    }
+  };
+  auto linkTag = [](const UString& link) {
+    UString url;
+    for (char16_t c : link) url += c == u' ' ? UString(u"%20") : UString(1, c);
+    return u"<A href=\"" + EscapeHTMLAttribute(url) + u"\">";
+  };
+  auto closeParagraph = [&] {
+    if (paragraphOpen) out += u"</P>";
+    paragraphOpen = false;
+    alignment = TAlignment::taLeftJustify;
+  };
   // The lists open around the current item, the outermost first: one per
   // nesting level, each with the numbering of its first item.
   struct TOpenList {
@@ -63,19 +99,17 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
   };
   std::vector<TOpenList> lists;
   auto closeList = [&] {
+    closeParagraph();
     if (lists.back().itemOpen) out += u"</LI>";
     out += lists.back().ordered ? u"</OL>" : u"</UL>";
     lists.pop_back();
   };
   const std::vector<int32_t> levels = ListItemLevels(elements);
   // Bold, italic, underline, strike-out, in writing order.
-  std::array<bool, 4> styleOpen{};
   static constexpr std::array<TFontStyles, 4> kStyles = {TFontStyles::fsBold, TFontStyles::fsItalic,
                                                          TFontStyles::fsUnderline, TFontStyles::fsStrikeOut};
   static constexpr std::array<const char16_t*, 4> kOpen = {u"<B>", u"<I>", u"<U>", u"<STRIKE>"};
   static constexpr std::array<const char16_t*, 4> kClose = {u"</B>", u"</I>", u"</U>", u"</STRIKE>"};
-  bool supOpen = false, subOpen = false, fontOpen = false, spanOpen = false;
-  plat::TAlphaColor background = Color;
   int32_t counter = 0;
 
   UString folder(imgPath);
@@ -85,78 +119,51 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
   for (size_t k = 0; k < elements.size(); ++k) {
     TREElement* e = elements[k];
     TREElement* next = k + 1 < elements.size() ? elements[k + 1] : nullptr;
-    if (Is<TLineBreakElement>(e) && next && !Is<TBulletElement>(next) && next->Alignment == e->Alignment)
-      out += u"<BR>";
-    if (e->URL() != link) {
-      if (linkOpen) out += u"</A>";
-      link = e->URL();
-      linkOpen = !link.empty();
-      if (linkOpen) {
-        UString url;
-        for (char16_t c : link) url += c == u' ' ? UString(u"%20") : UString(1, c);
-        out += u"<A href=\"" + EscapeHTMLAttribute(url) + u"\">";
-      }
+    auto* t = dynamic_cast<TTextElement*>(e);
+    // A tab stays inside the text around it (in its link); any other
+    // element that is not text ends the inline elements.
+    if (!t) {
+      const bool inLink = !inlines.empty() && inlines[0].close == std::u16string_view(u"</A>");
+      const UString openLink = inLink ? inlines[0].open : UString();
+      if (!Is<TTabElement>(e) || openLink != (e->URL().empty() ? UString() : linkTag(e->URL()))) closeInlines(0);
     }
+    // The end of a list ends the line of its last item: a break just before
+    // it, or just after it when the item has none of its own, is not
+    // written again.
+    const bool endsItem = k > 0 && Is<TBulletEnd>(elements[k - 1]) && !(k > 1 && IsLineBreak(elements[k - 2]));
+    if (Is<TLineBreakElement>(e) && next && !Is<TBulletElement>(next) && !Is<TBulletEnd>(next) && !endsItem &&
+        next->Alignment == e->Alignment)
+      out += u"<BR>";
     if (Is<TBulletEnd>(e))
       while (!lists.empty()) closeList();
     // Inside a list the nesting of the lists indents the items.
     if (e->Indent != indent && lists.empty()) {
+      closeInlines(0);
+      closeParagraph();
       if (indent > 0) out += u"</DIV>";
       indent = e->Indent;
       if (indent > 0) out += u"<DIV style=\"margin-left: " + Num(indent) + u"px\">";
     }
-    if (e->Alignment != alignment) {
-      if (paragraphOpen) out += u"</P>";
+    if (e->Alignment != alignment && !Is<TBulletElement>(e)) {
+      closeInlines(0);
+      closeParagraph();
       alignment = e->Alignment;
       paragraphOpen = alignment != TAlignment::taLeftJustify;
       if (alignment == TAlignment::taCenter) out += u"<P align=\"center\">";
       else if (alignment == TAlignment::taRightJustify) out += u"<P align=\"right\">";
     }
-    if (auto* t = dynamic_cast<TTextElement*>(e)) {
-      UString closing, opening;
-      bool closeSpan = false;
-      if (t->Color != background && (t->Color != 0 || spanOpen)) {
-        closeSpan = spanOpen;
-        spanOpen = false;
-        background = t->Color;
-        if (background != 0 && (background & 0xFFFFFFu) != (Color & 0xFFFFFFu)) {
-          opening += u"<SPAN style=\"background-color:" + Hex6(background) + u";display:inline-block\">";
-          spanOpen = true;
-        }
-      }
-      std::array<bool, 4> openedNow{};
-      for (size_t s = 0; s < kStyles.size(); ++s) {
-        if (HasStyle(t->Font.Style, kStyles[s]) && !styleOpen[s]) {
-          opening += kOpen[s];
-          styleOpen[s] = openedNow[s] = true;
-        }
-      }
-      UString scriptClose;
-      if (t->Baseline == TTextBaseLine::tbSuperScript) {
-        if (!supOpen) opening += u"<SUP>";
-        supOpen = true;
-      } else if (supOpen) {
-        scriptClose += u"</SUP>";
-        supOpen = false;
-      }
-      if (t->Baseline == TTextBaseLine::tbSubscript) {
-        if (!subOpen) opening += u"<SUB>";
-        subOpen = true;
-      } else if (subOpen) {
-        scriptClose += u"</SUB>";
-        subOpen = false;
-      }
-      // Every run writes its colour, so an open FONT tag always closes here
-      // and the family and size compare with the default font's again.
-      closing += scriptClose;
-      if (fontOpen) closing += u"</FONT>";
-      for (size_t s = 0; s < kStyles.size(); ++s) {
-        if (styleOpen[s] && !openedNow[s] && !HasStyle(t->Font.Style, kStyles[s])) {
-          closing += kClose[s];
-          styleOpen[s] = false;
-        }
-      }
-      if (closeSpan) closing += u"</SPAN>";
+    if (auto* p = dynamic_cast<TPictureElement*>(e); p && !p->URL().empty()) openInlines({{linkTag(p->URL()), u"</A>"}});
+    if (t) {
+      std::vector<TInline> wanted;
+      if (!t->URL().empty()) wanted.push_back({linkTag(t->URL()), u"</A>"});
+      if (t->Color != 0 && (t->Color & 0xFFFFFFu) != (Color & 0xFFFFFFu))
+        wanted.push_back({u"<SPAN style=\"background-color:" + Hex6(t->Color) + u";display:inline-block\">", u"</SPAN>"});
+      for (size_t s = 0; s < kStyles.size(); ++s)
+        if (HasStyle(t->Font.Style, kStyles[s])) wanted.push_back({kOpen[s], kClose[s]});
+      if (t->Baseline == TTextBaseLine::tbSuperScript) wanted.push_back({u"<SUP>", u"</SUP>"});
+      if (t->Baseline == TTextBaseLine::tbSubscript) wanted.push_back({u"<SUB>", u"</SUB>"});
+      // Every run writes its colour; the family and size where they differ
+      // from the default font's.
       UString attributes;
       if (t->Font.Family != Font.Family) {
         attributes += u"face=\"" + EscapeHTMLAttribute(t->Font.Family) + u"\" style=\"font-size:" +
@@ -166,10 +173,8 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
       }
       if (!attributes.empty()) attributes += u' ';
       attributes += u"color=\"" + Hex6(t->TextColor) + u"\"";
-      opening += u"<FONT " + attributes + u">";
-      fontOpen = true;
-      out += closing;
-      out += opening;
+      wanted.push_back({u"<FONT " + attributes + u">", u"</FONT>"});
+      openInlines(std::move(wanted));
       out += EscapeHTMLText(t->Text, SpaceAsNbsp);
     }
     // A tab stays a tab character: dropped, it would join the words around it.
@@ -214,6 +219,7 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
                                                    lists[level].label.Numbering == TLabelNumbering::UpperRoman);
       TListLabel label = lists.size() > level ? ParseListLabel(text, roman) : ParseFirstListLabel(text);
       const bool ordered = label.Numbering != TLabelNumbering::Bullet && label.Numbering != TLabelNumbering::Text;
+      closeParagraph();
       while (lists.size() > level + 1) closeList();
       if (lists.size() == level + 1 &&
           (lists.back().ordered != ordered || (ordered && lists.back().label.Numbering != label.Numbering)))
@@ -240,13 +246,10 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
       lists.back().itemOpen = true;
     }
   }
-  if (linkOpen) out += u"</A>";
-  if (fontOpen) out += u"</FONT>";
-  if (spanOpen) out += u"</SPAN>";
-  for (size_t s = 0; s < kStyles.size(); ++s)
-    if (styleOpen[s]) out += kClose[s];
-  if (subOpen) out += u"</SUB>";
-  if (supOpen) out += u"</SUP>";
+  closeInlines(0);
+  while (!lists.empty()) closeList();
+  closeParagraph();
+  if (indent > 0) out += u"</DIV>";
   if (framed) out += u"</BODY></HTML>";
   return out;
 }

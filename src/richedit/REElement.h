@@ -240,6 +240,13 @@ class TREElement {
   // the character set of the font, a byte as in the font's own record;
   uint8_t FontCharset = 0;
   bool WriteAccess = false;
+  // What the element is to a list, read by walks over a long document that
+  // would otherwise ask each element for its class.
+  enum class TListRole : uint8_t { None, Start, Item, End };
+  TListRole ListRole() const { return listRole_; }
+
+ protected:
+  TListRole listRole_ = TListRole::None;
 };
 
 // The first reference: whatever mark the element held as a document's
@@ -388,6 +395,7 @@ class TGraphicElement : public TCustomGraphicElement {
 
 class TBulletElement : public TREElement {
  public:
+  TBulletElement() { listRole_ = TListRole::Item; }
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
@@ -407,6 +415,7 @@ class TBulletElement : public TREElement {
 
 class TBulletStart : public TREElement {
  public:
+  TBulletStart() { listRole_ = TListRole::Start; }
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletStart>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
@@ -419,6 +428,7 @@ class TBulletStart : public TREElement {
 
 class TBulletEnd : public TREElement {
  public:
+  TBulletEnd() { listRole_ = TListRole::End; }
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletEnd>(); }
   std::string_view ClassName() const override { return "TBulletEnd"; }
 };

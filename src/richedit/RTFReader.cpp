@@ -77,7 +77,7 @@ char16_t SymbolWordChar(std::string_view w) {
       {"emdash", u'\u2014'},  {"endash", u'\u2013'},   {"bullet", u'\u2022'},    {"emspace", u'\u2003'},
       {"enspace", u'\u2002'}, {"qmspace", u'\u2005'},  {"zwj", u'\u200D'},       {"zwnj", u'\u200C'},
       {"zwbo", u'\u200B'},    {"zwnbo", u'\uFEFF'},    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},
-      {"~", u'\u00A0'},       {"_", u'\u2011'},
+      {"~", u'\u00A0'},       {"_", u'\u2011'},     {"-", u'\u00AD'},
   };
   for (const auto& s : kSymbols)
     if (s.word == w) return s.ch;

@@ -342,4 +342,111 @@ TEST(DocumentsInOut, TextAfterATabInARightAlignedLineIsPainted) {
   EXPECT_LE(right->XYE.X, 600);
 }
 
+namespace {
+
+// A list label as HTML can carry it: its digits or letters, or "*" for a
+// bullet of any shape.
+std::string LabelCore(const std::string& label) {
+  std::string core;
+  for (char c : label)
+    if (std::isalnum(static_cast<unsigned char>(c))) core += c;
+  return core.empty() ? "*" : core;
+}
+
+// The paragraphs of the document as lines, an item's with its label first.
+std::vector<std::string> OurLines(const TDvxRichEditorBase& ed) {
+  std::vector<std::string> lines(1);
+  for (const auto& e : ed.Elements()) {
+    if (auto* b = dynamic_cast<const TBulletElement*>(e.get()))
+      lines.back() += LabelCore(b->Type <= TBulletType::btStar ? "" : plat::ToUtf8(BulletLabelText(*b))) + " ";
+    else if (Is<TLineBreakElement>(e.get()))
+      lines.emplace_back();
+    else if (Is<TTextElement>(e.get()))
+      lines.back() += plat::ToUtf8(e->Text);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The same of LibreOffice's text export: an item is indented by four spaces
+// a level and starts with its label.
+std::vector<std::string> OfficeLines(std::string txt) {
+  if (txt.rfind("\xEF\xBB\xBF", 0) == 0) txt.erase(0, 3);
+  txt = std::regex_replace(txt, std::regex("\xC2\xA0"), " ");
+  std::vector<std::string> lines;
+  std::istringstream in(txt);
+  static const std::regex kItem(R"(^(?:    )+(\S+) (.*?)\s*$)");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::smatch m;
+    if (std::regex_match(line, m, kItem)) line = LabelCore(m[1].str()) + " " + m[2].str();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Our HTML of a document: a paragraph, a list and a paragraph after it.
+std::string OurListHtml() {
+  TDvxRichEditorBase ed;
+  ed.Font = TFont{u"Arial", 10, TFontStyles::None};
+  ed.AddText(u"Before");
+  ed.AddLineBreak();
+  ed.AddText(u"one");
+  ed.AddLineBreak();
+  ed.AddText(u"two");
+  ed.AddLineBreak();
+  ed.SelectAll();
+  ed.Selection.SetToElement(ed.ElementAt(4));
+  ed.Selection.SetToChar(3);
+  ed.Selection.SetFromElement(ed.ElementAt(2));
+  ed.Selection.SetFromChar(0);
+  ed.SetSelectionBullets(TBulletType::btNumber);
+  ed.AddText(u"After", TFont{u"Arial", 10, TFontStyles::fsBold});
+  return plat::ToUtf8(ed.ContentAsHTML(u""));
+}
+
+}  // namespace
+
+// HTML that other programs write, and our own, reads as LibreOffice reads
+// it: a "<" that starts no tag is text, an item's value numbers it and the
+// items after it, and a list of our own is followed by no empty paragraph.
+TEST(DocumentsInOut, HtmlReadsAsLibreOfficeReadsIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"lone_lt", "<html><body><p>a < b and c > d</p><p>the file foo.txt</p></body></html>"},
+      {"lt_digit", "<html><body><p>x <3 y and 1<2</p><p>z</p></body></html>"},
+      {"li_value", "<html><body><ol><li>one</li><li value=\"10\">ten</li><li>eleven</li></ol><p>end</p></body></html>"},
+      {"our_list", OurListHtml()},
+  };
+  pdftest::TempDir dir;
+  std::vector<fs::path> sources;
+  for (const auto& [name, html] : cases) {
+    sources.push_back(dir.File(name + ".html"));
+    Write(sources.back(), html);
+  }
+  const fs::path out = Convert(dir, sources, "txt:Text (encoded):UTF8", "txt");
+  for (const auto& [name, html] : cases) {
+    TDvxRichEditorBase ed;
+    ed.InsertHTMLText(plat::FromUtf8(html));
+    EXPECT_EQ(OurLines(ed), OfficeLines(test::ReadFileText(out / (name + ".txt")))) << name << ": " << html;
+  }
+}
+
+// Our HTML of lists nests its elements as HTML has them: xmllint finds no
+// nesting error in it.
+TEST(DocumentsInOut, OurHtmlOfListsNestsItsElements) {
+  pdftest::TempDir dir;
+  TDvxRichEditorBase imported;
+  LoadRTF(imported, "import/lists.rtf");
+  const std::vector<std::pair<std::string, std::string>> documents = {
+      {"imported", plat::ToUtf8(imported.ContentAsHTML(u""))}, {"made", OurListHtml()}};
+  for (const auto& [name, html] : documents) {
+    const fs::path file = dir.File(name + ".html");
+    Write(file, html);
+    const pdftest::CommandResult r = pdftest::RunTool("xmllint --html --noout " + pdftest::Quote(file));
+    EXPECT_EQ(r.output.find("Unexpected end tag"), std::string::npos) << name << ":\n" << r.output;
+    EXPECT_EQ(r.output.find("Opening and ending tag mismatch"), std::string::npos) << name << ":\n" << r.output;
+  }
+}
+
 }  // namespace richedit::documents_in_out

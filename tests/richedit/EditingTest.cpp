@@ -223,6 +223,96 @@ TEST(Deletion, DeleteKeyCases) {
   }
 }
 
+// Whether the caret stands in a list follows every kind of edit, in and
+// out of lists, and each answer is checked against a walk back through the
+// elements (which aborts on a difference).
+TEST(Lists, CaretInAListFollowsTheEdits) {
+  const bool verify = TDvxRichEditorBase::VerifyListMarks;
+  TDvxRichEditorBase::VerifyListMarks = true;
+  TDvxRichEditorBase ed;
+  TREElement* intro = ed.AddText(u"intro");
+  ed.AddLineBreak();
+  ed.AddText(u"one");
+  ed.AddLineBreak();
+  TREElement* two = ed.AddText(u"two");
+  ed.AddLineBreak();
+  TREElement* after = ed.AddText(u"after");
+  Select(ed, ed.ElementAt(2), 0, two, 3);
+  ed.SetSelectionBullets(TBulletType::btNumber);
+  TBulletType type;
+  int32_t index = -1, indent = 0;
+  auto inList = [&](TREElement* e, int32_t at) {
+    PutCaret(ed, e, at);
+    return ed.IsCaretInBulletList(type, index, indent);
+  };
+  EXPECT_FALSE(inList(intro, 2));
+  EXPECT_TRUE(inList(two, 1));
+  EXPECT_EQ(type, TBulletType::btNumber);
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(inList(after, 2));
+
+  // Enter in the list makes a third item; Delete at the start of it takes
+  // it out again; Enter and Delete outside the list leave it one.
+  PutCaret(ed, two, 3);
+  ed.BreakBulletParagraph(TBulletType::btNumber, 24);
+  EXPECT_TRUE(ed.IsCaretInBulletList(type, index, indent));
+  EXPECT_EQ(index, 2);
+  ed.InsertChar(u'x');
+  EXPECT_TRUE(inList(two, 3));
+  PutCaret(ed, after, 2);
+  ed.BreakParagraph();
+  EXPECT_FALSE(ed.IsCaretInBulletList(type, index, indent));
+  ed.DeleteCharAt(false);
+  EXPECT_FALSE(ed.IsCaretInBulletList(type, index, indent));
+  EXPECT_FALSE(inList(intro, 0));
+  // Undo and Redo put the elements back from copies.
+  for (int k = 0; k < 3 && ed.CanUndo(); ++k) ed.Undo();
+  EXPECT_FALSE(inList(ed.FirstElement(), 0));
+  ed.Redo();
+  for (const auto& e : ed.Elements())
+    if (Is<TTextElement>(e.get())) inList(e.get(), 1);  // each checked against the walk
+  // A cleared document is in no list; a new list at its end is.
+  ed.Clear();
+  ed.AddText(u"plain");
+  EXPECT_FALSE(inList(ed.FirstElement(), 1));
+  ed.InsertBullet(TBulletType::btCircle);
+  for (const auto& e : ed.Elements()) inList(e.get(), 0);
+  TDvxRichEditorBase::VerifyListMarks = verify;
+}
+
+// Delete renumbers the list it deletes in, and no list when the caret
+// stands in none.
+TEST(Deletion, DeleteRenumbersOnlyTheCaretsList) {
+  TDvxRichEditorBase ed;
+  TREElement* plain = ed.AddText(u"plain text");
+  ed.AddLineBreak();
+  for (const char16_t* t : {u"a", u"b", u"c"}) {
+    ed.AddText(t);
+    ed.AddLineBreak();
+  }
+  ed.AddText(u"after");
+  Select(ed, ed.ElementAt(2), 0, ed.ElementAt(6), 1);
+  ed.SetSelectionBullets(TBulletType::btNumber);
+  std::vector<TBulletElement*> bullets;
+  for (const auto& e : ed.Elements())
+    if (auto* b = dynamic_cast<TBulletElement*>(e.get())) bullets.push_back(b);
+  ASSERT_EQ(bullets.size(), 3u);
+  // A number the list does not have stays while the deletes happen before
+  // the list.
+  bullets[2]->Index = 7;
+  PutCaret(ed, plain, 0);
+  ed.DeleteCharAt(false);
+  EXPECT_EQ(plat::ToUtf8(plain->Text), "lain text");
+  EXPECT_EQ(bullets[2]->Index, 7);
+  // Deleting the second item's bullet renumbers the list.
+  PutCaret(ed, bullets[1], 0);
+  ed.DeleteCharAt(false);
+  std::vector<int32_t> numbers;
+  for (const auto& e : ed.Elements())
+    if (auto* b = dynamic_cast<TBulletElement*>(e.get())) numbers.push_back(b->Index);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1}));
+}
+
 TEST(Deletion, RemovingAnElementPassesTheIndentOn) {
   TDvxRichEditorBase ed;
   TREElement* a = ed.AddText(u"a");

@@ -84,8 +84,8 @@ TEST(HTMLWriter, ExampleIsTheSixPieces) {
       "<HTML><BODY style='font-family:\"Arial\";font-style:normal;font-weight:normal;font-size:10pt'>"
       "<B><FONT color=\"#000000\">Hello&nbsp;"
       "</FONT></B><FONT color=\"#000000\">world"
-      "<BR>"
-      "</FONT><FONT color=\"#000000\">x&lt;y"
+      "</FONT><BR>"
+      "<FONT color=\"#000000\">x&lt;y"
       "</FONT></BODY></HTML>";
   const plat::UString html = ed.ContentAsHTML(u"");
   EXPECT_EQ(U8(html), expected);
@@ -126,7 +126,7 @@ TEST(HTMLWriter, EdgeCases) {
        },
        false,
        "<A href=\"http://x/a%20b?q=1&amp;r=&quot;2&quot;\"><FONT color=\"#000000\">a</FONT><B><FONT "
-       "color=\"#000000\">b</A></FONT></B>"},
+       "color=\"#000000\">b</FONT></B></A>"},
       {"merge field without markers", [](TDvxRichEditorBase& ed) { AddRun(ed, u"Name")->SetMergeRef(u"Name"); }, false,
        "<FONT color=\"#000000\">Name</FONT>"},
       {"characters above 127",
@@ -148,7 +148,7 @@ TEST(HTMLWriter, EdgeCases) {
        },
        false,
        "<SPAN style=\"background-color:#FFFF00;display:inline-block\"><FONT color=\"#000000\">a</FONT></SPAN><SUP>"
-       "<FONT color=\"#000000\">b</SUP></FONT><SUB><FONT color=\"#000000\">c</FONT></SUB>"},
+       "<FONT color=\"#000000\">b</FONT></SUP><SUB><FONT color=\"#000000\">c</FONT></SUB>"},
       {"centred paragraph and square list",
        [](TDvxRichEditorBase& ed) {
          AddRun(ed, u"t")->Alignment = TAlignment::taCenter;
@@ -159,8 +159,8 @@ TEST(HTMLWriter, EdgeCases) {
          ed.AppendElement(std::make_unique<TBulletEnd>());
        },
        false,
-       "<P align=\"center\"><FONT color=\"#000000\">t</P><UL><LI style=\"list-style-type:square\"></FONT><FONT "
-       "color=\"#000000\">i</LI></UL></FONT>"},
+       "<P align=\"center\"><FONT color=\"#000000\">t</FONT></P><UL><LI style=\"list-style-type:square\"><FONT "
+       "color=\"#000000\">i</FONT></LI></UL>"},
   };
   for (const Case& c : cases) {
     TDvxRichEditorBase ed;

@@ -139,7 +139,7 @@ TEST(ImportFixture, ListsKeepTheirKindLevelAndNumbering) {
   // The PDF draws the labels the other program showed.
   pdftest::TempDir dir;
   const std::vector<TWord> words = PdfWords(ed, dir);
-  for (const char* label : {"1.", "2.", "3.", "a)", "b)", "(I)", "(IV)"})
+  for (const char* label : {"1.", "2.", "3.", "a)", "b)", "(I)", "(IV)", "\u25E6"})
     EXPECT_NE(Find(words, label), nullptr) << label;
   const TWord* three = Find(words, "3.");
   const TWord* step = FindLast(words, "three");  // "Step three", after "Detail three"

@@ -10,6 +10,7 @@
 #include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
+#include "richedit/ListLabels.h"
 #include "richedit/RTFReader.h"
 #include "richedit/RTFSample.h"
 
@@ -293,7 +294,7 @@ TEST(RTFReader, WordProcessorCharacters) {
       {u"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'80 \\'93x\\'94}", u"\u20AC \u201Cx\u201D"},
       {u"{\\rtf1 \\'85\\'e9}", u"\u2026\u00E9"},
       {u"{\\rtf1 a\\emdash b\\endash c\\bullet d\\~e\\_f}", u"a\u2014b\u2013c\u2022d\u00A0e\u2011f"},
-      {u"{\\rtf1 co\\-op}", u"coop"},
+      {u"{\\rtf1 co\\-op}", u"co\u00ADop"},  // an optional hyphen, as &shy; in HTML
       {u"{\\rtf1 a\\emspace b\\enspace c\\qmspace d}", u"a\u2003b\u2002c\u2005d"},
       {u"{\\rtf1 a\\zwj b\\zwnj c\\zwbo d\\ltrmark e\\rtlmark f}", u"a\u200Db\u200Cc\u200Bd\u200Ee\u200Ff"},
       {u"{\\rtf1 {\\*\\bkmkstart x\\emdash}a}", u"a"},  // nothing of a skipped group
@@ -441,6 +442,19 @@ TEST(RTFReader, WordProcessorListItems) {
   auto* b = static_cast<TBulletElement*>(im.ed.ElementAt(1));
   EXPECT_EQ(b->Bullet, u"\u00B7");
   EXPECT_EQ(b->BulletFont, u"Symbol");
+  EXPECT_EQ(b->Type, TBulletType::btCircle);
+}
+
+// The marks of nested levels keep their shape, in what is drawn and printed:
+// a white bullet and a small square are not the bullet of the first level.
+TEST(RTFReader, NestedListMarksKeepTheirShape) {
+  Imported im(
+      u"{\\rtf1{\\pntext\\u8226?\\tab}one\\par\\pard{\\pntext\\u9702?\\tab}two\\par\\pard"
+      u"{\\pntext\\u9642?\\tab}three\\par\\pard after}");
+  std::vector<plat::UString> labels;
+  for (const auto& e : im.ed.Elements())
+    if (auto* b = dynamic_cast<const TBulletElement*>(e.get())) labels.push_back(BulletLabelText(*b));
+  EXPECT_EQ(labels, (std::vector<plat::UString>{u"\u2022", u"\u25E6", u"\u25AA"}));
 }
 
 TEST(RTFReader, PastingInsertsEverythingAtTheCaretInOrder) {
