@@ -85,21 +85,26 @@ struct TDump {
   std::vector<std::string> Values, Formulas;
 };
 
-TDump Dump(TDzvSpreadsheet& book) {
-  TDump d;
+// Calls visit(sheet, row, index, column) for every cell of every sheet that
+// holds one, with the sheet made active.
+template <class Visit>
+void ForEachCell(TDzvSpreadsheet& book, Visit visit) {
   for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
     book.SetActiveSheet(s);
-    const std::string sheet = SheetName(book, s);
     for (int32_t r = 1; r <= book.GetRowCount(); ++r)
-      for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
-        const int32_t c = book.GetColFromIndex(r, i);
-        const TCellValue v = book.GetCellValueIndexed(r, i);
-        const std::string at = sheet + "\t" + std::to_string(r) + "\t" + std::to_string(c);
-        const std::string text = ValueText(v);
-        if (!text.empty()) d.Values.push_back("cell\t" + at + "\t" + text);
-        if (v.IsFormula()) d.Formulas.push_back("formula\t" + at + "\t" + Utf8(v.GetAsFormula().Text));
-      }
+      for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) visit(s, r, i, book.GetColFromIndex(r, i));
   }
+}
+
+TDump Dump(TDzvSpreadsheet& book) {
+  TDump d;
+  ForEachCell(book, [&](int32_t s, int32_t r, int32_t i, int32_t c) {
+    const TCellValue v = book.GetCellValueIndexed(r, i);
+    const std::string at = SheetName(book, s) + "\t" + std::to_string(r) + "\t" + std::to_string(c);
+    const std::string text = ValueText(v);
+    if (!text.empty()) d.Values.push_back("cell\t" + at + "\t" + text);
+    if (v.IsFormula()) d.Formulas.push_back("formula\t" + at + "\t" + Utf8(v.GetAsFormula().Text));
+  });
   for (int32_t i = 1; i <= book.GetNamedRangeCount(); ++i) {
     TXlsNamedRange range;
     book.GetNamedRange(i, range);
@@ -352,7 +357,9 @@ std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t
       temp, file,
       "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false," + std::to_string(sheet), ".csv");
   std::string text;
-  if (!csv.empty()) EXPECT_EQ(0, RunCommand("cat " + Quote(csv), text));
+  if (!csv.empty()) {
+    EXPECT_EQ(0, RunCommand("cat " + Quote(csv), text));
+  }
   return text;
 }
 
@@ -627,16 +634,11 @@ TEST(InteropFiles, PocketExcelSaveNamesTheFormulasItCouldNotHold) {
     TDzvSpreadsheet again;
     ASSERT_NO_THROW(again.OpenFile(U(saved), TFileFormats::Pxl));
     std::vector<std::string> lost;
-    for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
-      book.SetActiveSheet(s);
+    ForEachCell(book, [&](int32_t s, int32_t r, int32_t, int32_t c) {
       again.SetActiveSheet(s);
-      for (int32_t r = 1; r <= book.GetRowCount(); ++r)
-        for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
-          const int32_t c = book.GetColFromIndex(r, i);
-          if (book.GetCellValue(r, c).IsFormula() && !again.GetCellValue(r, c).IsFormula())
-            lost.push_back(Utf8(TCellAddress::CreateSheet(book.GetActiveSheetName(), r, c, false, false).GetCellRef()));
-        }
-    }
+      if (book.GetCellValue(r, c).IsFormula() && !again.GetCellValue(r, c).IsFormula())
+        lost.push_back(Utf8(TCellAddress::CreateSheet(book.GetActiveSheetName(), r, c, false, false).GetCellRef()));
+    });
     std::vector<std::string> cells;
     for (const TCellAddress& cell : book.GetCellsSavedAsValues()) cells.push_back(Utf8(cell.GetCellRef()));
     EXPECT_EQ(cells, lost);
@@ -863,20 +865,14 @@ std::vector<std::string> ApiColours(TDzvSpreadsheet& book, bool allCells) {
     return std::string(text);
   };
   std::vector<std::string> lines;
-  for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
-    book.SetActiveSheet(s);
-    const std::string sheet = SheetName(book, s);
-    for (int32_t r = 1; r <= book.GetRowCount(); ++r)
-      for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
-        const int32_t c = book.GetColFromIndex(r, i);
-        const TDzvFormat format = book.GetCellVisibleFormatDef(r, c);
-        const std::string at = sheet + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t";
-        if (allCells || !format.Font.Color.IsAutomatic())
-          lines.push_back(at + "font=" + hex(format.Font.Color.ToColorOver(&book, TUIColor::FromArgb(0xFF000000u))));
-        if (format.FillPattern.Pattern != TDzvPatternStyle::None)
-          lines.push_back(at + "fill=" + hex(format.FillPattern.FgColor.ToColor(&book)));
-      }
-  }
+  ForEachCell(book, [&](int32_t s, int32_t r, int32_t, int32_t c) {
+    const TDzvFormat format = book.GetCellVisibleFormatDef(r, c);
+    const std::string at = SheetName(book, s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t";
+    if (allCells || !format.Font.Color.IsAutomatic())
+      lines.push_back(at + "font=" + hex(format.Font.Color.ToColorOver(&book, TUIColor::FromArgb(0xFF000000u))));
+    if (format.FillPattern.Pattern != TDzvPatternStyle::None)
+      lines.push_back(at + "fill=" + hex(format.FillPattern.FgColor.ToColor(&book)));
+  });
   return lines;
 }
 
