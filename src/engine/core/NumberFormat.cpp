@@ -887,7 +887,7 @@ bool SectionRenderer::Number(size_t& pos) {
   // A scientific 0 shows its units digit and its decimals; the higher
   // integer places follow their placeholders ("##0.0E+0" gives 0.0E+0).
   const bool forceDigits = exponent && x_ == 0;
-  if (forceDigits && !intPh.empty()) intDigits = "0";
+  if (forceDigits && !intPh.empty()) intDigits.assign(1, '0');
 
   UString r;
   bool intWritten = false;
