@@ -96,6 +96,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // dimension announces it: the row index and, up to a bound (the dimension
   // is only what the file claims), the storage of the rows.
   void ReserveCells(const TXlsCellRange& range);
+  const TRowArena* Arena() const { return arena_.Get(); }
   void TakeRowsFrom(TBaseRowColList& other);
 
   // Reading.
