@@ -221,6 +221,20 @@ void TCellList::ReserveRows(int64_t rows) {
   if (wanted > rows_.GetCapacity()) rows_.SetCapacity(wanted);
 }
 
+void TCellList::ReserveCells(const TXlsCellRange& range) {
+  if (range.Top < 0 || range.Left < 0 || range.Bottom < range.Top || range.Right < range.Left ||
+      range.Bottom > DzvConsts::MaxRow() || range.Right > DzvConsts::MaxColumn())
+    return;
+  if (range.Bottom >= rows_.GetCapacity()) rows_.SetCapacity(range.Bottom + 1);
+  // A row list and its slots, each rounded up to the arena's 16 bytes.
+  constexpr int64_t kListBytes = (sizeof(TCellAndRowRecordList) + TRowArena::kTaggedAlign + 15) / 16 * 16;
+  const int64_t slotBytes = (int64_t{range.Right - range.Left + 1} * int64_t{sizeof(TCell)} + 15) / 16 * 16;
+  if (slotBytes > int64_t{TRowArena::kLargest}) return;
+  constexpr int64_t kMostReserved = int64_t{64} << 20;
+  const int64_t rows = int64_t{range.Bottom} - range.Top + 1;
+  arena_.Get()->Reserve(static_cast<size_t>(std::min(kMostReserved, rows * (kListBytes + slotBytes))));
+}
+
 void TCellList::TakeRowsFrom(TBaseRowColList& other) {
   for (int32_t i = 0; i < other.Count(); ++i) {
     TBaseRowColRecordList* from = other.DetachRow(i);

@@ -92,6 +92,11 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // Room for the rows a sheet's DIMENSIONS announces, so the row index does
   // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8 sheet).
   void ReserveRows(int64_t rows);
+  // Room for the cells of range (0-based, ordered), as an .xlsx sheet's
+  // dimension announces it: the row index and, up to a bound (the dimension
+  // is only what the file claims), the storage of the rows.
+  void ReserveCells(const TXlsCellRange& range);
+  const TRowArena* Arena() const { return arena_.Get(); }
   void TakeRowsFrom(TBaseRowColList& other);
 
   // Reading.

@@ -54,6 +54,10 @@ size_t TRowArena::ClassSize(int sizeClass) {
 void TRowArena::NewBlock(size_t atLeast) {
   size_t size = nextBlockSize_;
   while (size < atLeast + kBlockHeader) size *= 2;
+  TakeBlock(size, false);
+}
+
+bool TRowArena::TakeBlock(size_t size, bool mayFail) {
   void* memory = nullptr;
   bool mapped = false;
   if (size >= kHugePage) {
@@ -61,7 +65,8 @@ void TRowArena::NewBlock(size_t atLeast) {
     memory = MapHugeBlock(size);
     mapped = memory != nullptr;
   }
-  if (memory == nullptr) memory = ::operator new(size);
+  if (memory == nullptr) memory = mayFail ? ::operator new(size, std::nothrow) : ::operator new(size);
+  if (memory == nullptr) return false;
   auto* block = static_cast<TBlock*>(memory);
   block->Next = blocks_;
   block->Size = size;
@@ -71,6 +76,15 @@ void TRowArena::NewBlock(size_t atLeast) {
   next_ = static_cast<char*>(memory) + kBlockHeader;
   end_ = static_cast<char*>(memory) + size;
   if (nextBlockSize_ < kHugePage) nextBlockSize_ *= 2;
+  return true;
+}
+
+void TRowArena::Reserve(size_t bytes) {
+  if (static_cast<size_t>(end_ - next_) >= bytes) return;
+  // The size asked for, not the next of the doubling ones, which could be
+  // nearly twice as much. Only a hint: without the memory the blocks come
+  // one by one as before.
+  if (TakeBlock(bytes + kBlockHeader, true)) nextBlockSize_ = kHugePage;
 }
 
 void* TRowArena::Allocate(size_t bytes) {

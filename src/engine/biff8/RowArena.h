@@ -32,6 +32,11 @@ class TRowArena {
   // bytes as given to Allocate.
   void Free(void* p, size_t bytes) noexcept;
 
+  // Room for bytes more without another block: a load that knows its size
+  // up front fills one mapping, each page of it touched once, instead of a
+  // run of growing blocks.
+  void Reserve(size_t bytes);
+
   // The bytes of the blocks taken so far.
   size_t Reserved() const { return reserved_; }
 
@@ -64,6 +69,8 @@ class TRowArena {
   static int ClassOf(size_t bytes);
   static size_t ClassSize(int sizeClass);
   void NewBlock(size_t atLeast);
+  // Throws when the memory is not there, or with mayFail returns false.
+  bool TakeBlock(size_t size, bool mayFail);
 
   std::atomic<int32_t> refs_{1};
   TFreePiece* free_[kClasses] = {};

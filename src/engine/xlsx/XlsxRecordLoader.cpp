@@ -1142,6 +1142,7 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   const auto readChild = [&] {
     switch (LookupSheetChild(reader_.GetTagName())) {
       case xmltag::autoFilter: ReadAutoFilter(sheet, sheetIndex); break;
+      case xmltag::dimension: ReadDimension(sheet); break;
       case xmltag::sheetData: ReadSheetData(sheet, sheetIndex); break;
       case xmltag::mergeCells: ReadMergeCells(sheet); break;
       case xmltag::dataValidations: {
@@ -1367,6 +1368,16 @@ void TXlsxRecordLoader::ReadAutoFilter(TSheet& sheet, int32_t sheetIndex) {
   if (!valid) return;
   sheet.SetAutoFilterRange(sheetIndex, range);
   filter.FutureStorage = std::move(kept);
+}
+
+// The used range the file announces; the cells come in sheetData, which
+// then fills storage taken at once.
+void TXlsxRecordLoader::ReadDimension(TSheet& sheet) {
+  if (!virtualReader_ && reader_.HasAttribute(u"ref")) {
+    const TXlsCellRange range = reader_.GetAttributeAsRange(u"ref", false);
+    if (ValidRange(range)) sheet.Cells->ReserveCells(range);
+  }
+  Skip(reader_);
 }
 
 void TXlsxRecordLoader::ReadSheetData(TSheet& sheet, int32_t sheetIndex) {

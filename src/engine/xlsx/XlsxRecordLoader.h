@@ -139,6 +139,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   TXlsxFrameReadContext FrameReadContext() const;
   void ReadMergeCells(TSheet& sheet);
   void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);
+  void ReadDimension(TSheet& sheet);
   void ReadSheetData(TSheet& sheet, int32_t sheetIndex);
   void ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList& condFmts,
                        const TXlsxCondFmtReadContext& condFmtContext);

@@ -50,18 +50,47 @@ TEST(RowArenaTest, ManyRowsFillHugeBlocksAndKeepTheirCells) {
   }
 }
 
-TEST(RowArenaTest, RowTakenOutOutlivesItsTable) {
-  std::unique_ptr<TBaseRowColRecordList> row;
-  {
-    TCellList cells(nullptr, false, nullptr, nullptr);
-    for (int32_t col = 0; col < 40; ++col) cells.AddCell(TCell::CreateNumber(col, 3, col * 2.0), 5);
-    row.reset(cells.DetachRow(5));
-  }
-  ASSERT_EQ(row->Count(), 40);
-  row->Insert(40, TCell::CreateNumber(50, 0, 1.0));  // grows inside the old table's storage
+// A row holds its storage: the row goes on after every other holder of the
+// arena is gone. (A row taken out of a cell table may not outlive the table,
+// whose formula cache it points at; this row has none.)
+TEST(RowArenaTest, RowOutlivesTheOtherHoldersOfItsArena) {
+  TRowArena* arena = TRowArena::Create();
+  std::unique_ptr<TBaseRowColRecordList> row(new (arena) TCellAndRowRecordList(nullptr, 0, arena));
+  arena->Release();
+  for (int32_t col = 0; col < 40; ++col) row->Insert(col, TCell::CreateNumber(col, 3, col * 2.0));
+  row->Insert(40, TCell::CreateNumber(50, 0, 1.0));
+  ASSERT_EQ(row->Count(), 41);
   EXPECT_EQ(row->GetItem(39).GetCol(), 39);
   EXPECT_EQ(row->GetItem(40).GetCol(), 50);
   row.reset();
+}
+
+TEST(RowArenaTest, ReservedRoomTakesNoFurtherBlock) {
+  TRowArenaRef arena = TRowArenaRef::Adopt(TRowArena::Create());
+  constexpr size_t kRoom = 3 * 1024 * 1024;
+  arena.Get()->Reserve(kRoom);
+  const size_t reserved = arena.Get()->Reserved();
+  EXPECT_GE(reserved, kRoom);
+  arena.Get()->Reserve(1000);  // there is room already
+  // All of the block (its 64-byte header aside), not just the room asked for.
+  for (size_t used = 64; used + 160 <= reserved; used += 160) std::memset(arena.Get()->Allocate(160), 1, 160);
+  EXPECT_EQ(arena.Get()->Reserved(), reserved);
+}
+
+// The storage of an announced sheet is taken once; a claim past what a row
+// may hold is left to the blocks taken as the cells come.
+TEST(RowArenaTest, AnnouncedCellsFitTheStorageTakenForThem) {
+  TCellList cells(nullptr, false, nullptr, nullptr);
+  cells.ReserveCells(TXlsCellRange::Create(0, 0, 19999, 11));
+  const size_t reserved = cells.Arena()->Reserved();
+  for (int32_t row = 0; row < 20000; ++row)
+    for (int32_t col = 0; col < 12; ++col) cells.AddCell(TCell::CreateNumber(col, 0, row * 100.0 + col), row);
+  EXPECT_EQ(cells.Arena()->Reserved(), reserved);
+  EXPECT_EQ(cells.GetRowList(19999)->GetItem(11).GetCol(), 11);
+
+  TCellList wide(nullptr, false, nullptr, nullptr);
+  wide.ReserveCells(TXlsCellRange::Create(0, 0, 1048575, 16383));
+  EXPECT_LT(wide.Arena()->Reserved(), size_t{1} << 20);
 }
 
 }  // namespace
