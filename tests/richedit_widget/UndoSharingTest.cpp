@@ -312,7 +312,8 @@ TEST(UndoSharing, AnEditBetweenTheSlicesOfTheIdleCopyUndoes) {
   plat::TMemoryStream m;
   {
     TDvxRichEditor source(&measurer);
-    for (int i = 0; i < 40; ++i) {
+    // Long enough that a key at its end notes no change near its start.
+    for (int i = 0; i < 300; ++i) {
       source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
       source.AddLineBreak();
     }
@@ -342,7 +343,15 @@ TEST(UndoSharing, AnEditBetweenTheSlicesOfTheIdleCopyUndoes) {
        },
        true},
       {"caret moves only", [&] { QTest::keyClick(&widget, Qt::Key_Down); }, false},
-      {"text added with no step", [&] { ed.AddText(u"added"); }, false},
+      {"text added at the end with no step", [&] { ed.AddText(u"added"); }, false},
+      {"text put in at the start with no step", [&] { ed.InsertText(0, u"front "); }, false},
+      {"bold at the start, then the undo list emptied",
+       [&] {
+         ed.SelectAll();
+         ed.SetSelectionBold(true);
+         ed.ResetUndoRedo();
+       },
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +385,7 @@ TEST(UndoSharing, AnEditBetweenTheSlicesOfTheIdleCopyUndoes) {
       // The copy stands for the document as it is now: a key and its Undo
       // bring that back.
       EXPECT_FALSE(ed.CanUndo());
+      QTest::keyClick(&widget, Qt::Key_End, Qt::ControlModifier);
       QTest::keyClicks(&widget, "z");
       ASSERT_TRUE(ed.CanUndo());
       ed.Undo();
