@@ -247,6 +247,27 @@ TEST(UndoSharing, SharedStepsWalkAsWholeCopiesDo) {
   for (size_t i = 0; i < shared.full.size(); ++i) EXPECT_TRUE(shared.full[i] == copied.full[i]) << "state " << i;
 }
 
+// A document of count short paragraphs, saved to m.
+void SaveParagraphs(FakeMeasurer& measurer, int count, plat::TMemoryStream& m) {
+  TDvxRichEditor source(&measurer);
+  for (int i = 0; i < count; ++i) {
+    source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
+    source.AddLineBreak();
+  }
+  source.SaveToStream(m);
+}
+
+// Reads m into ed as a tab takes a loaded document (cleared, the undo list
+// emptied, the stream read); returns the document read.
+TDocument ReadAsATabDoes(TDvxRichEditor& ed, plat::TMemoryStream& m) {
+  ed.Clear();
+  ed.ResetUndoRedo();
+  m.SetPosition(0);
+  ed.LoadFromStream(m);
+  ed.Modified = false;
+  return DocumentOnly(ed);
+}
+
 // A document read from a stream with the undo list emptied (as a tab takes
 // a loaded document) keeps no copy for the first step. Once the window is
 // idle it keeps one (unless it is read-only): the list stays empty, nothing counts as changed, and
@@ -258,20 +279,8 @@ TEST(UndoSharing, AnIdleWindowKeepsACopyForTheFirstStep) {
   widget.show();
   TDvxRichEditor& ed = widget.Editor();
   plat::TMemoryStream m;
-  {
-    TDvxRichEditor source(&measurer);
-    for (int i = 0; i < 40; ++i) {
-      source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
-      source.AddLineBreak();
-    }
-    source.SaveToStream(m);
-  }
-  ed.Clear();
-  ed.ResetUndoRedo();
-  m.SetPosition(0);
-  ed.LoadFromStream(m);
-  ed.Modified = false;
-  const TDocument read = DocumentOnly(ed);
+  SaveParagraphs(measurer, 40, m);
+  const TDocument read = ReadAsATabDoes(ed, m);
   ASSERT_TRUE(ed.LacksBaseStep());
   // The window paints the document read, then is idle; a window that
   // cannot be edited keeps no copy.
@@ -310,15 +319,8 @@ TEST(UndoSharing, AnEditBetweenTheSlicesOfTheIdleCopyUndoes) {
   widget.setFocus();
   TDvxRichEditor& ed = widget.Editor();
   plat::TMemoryStream m;
-  {
-    TDvxRichEditor source(&measurer);
-    // Long enough that a key at its end notes no change near its start.
-    for (int i = 0; i < 300; ++i) {
-      source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
-      source.AddLineBreak();
-    }
-    source.SaveToStream(m);
-  }
+  // Long enough that a key at its end notes no change near its start.
+  SaveParagraphs(measurer, 300, m);
   struct TCase {
     const char* name;
     std::function<void()> edit;
@@ -355,12 +357,7 @@ TEST(UndoSharing, AnEditBetweenTheSlicesOfTheIdleCopyUndoes) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ed.Clear();
-    ed.ResetUndoRedo();
-    m.SetPosition(0);
-    ed.LoadFromStream(m);
-    ed.Modified = false;
-    const TDocument read = DocumentOnly(ed);
+    const TDocument read = ReadAsATabDoes(ed, m);
     ASSERT_TRUE(ed.LacksBaseStep());
     // Half of the copy: with no time to spend, each slice copies a few
     // elements and stops.
