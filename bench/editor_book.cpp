@@ -307,13 +307,33 @@ void KeepBaseStepOf(TEditor& ed) {
 
 // What the editor window does once it is idle (editors before that do
 // nothing then): with the undo list empty and no copy kept, it keeps one
-// for the next step. Returns the time it took, in ms.
+// for the next step, in slices where the editor takes it so. The time it
+// took in all, and its longest slice, in ms.
+struct TIdleTime {
+  double Total = 0;
+  double LongestSlice = 0;
+};
 template <class TEditor>
-double IdleWindowOf(TEditor& ed) {
-  const auto start = std::chrono::steady_clock::now();
-  if constexpr (requires { ed.LacksBaseStep(); })
-    if (ed.LacksBaseStep()) ed.KeepBaseStep();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+TIdleTime IdleWindowOf(TEditor& ed) {
+  TIdleTime idle;
+  auto slice = [&](auto&& take) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = take();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    idle.Total += ms;
+    idle.LongestSlice = std::max(idle.LongestSlice, ms);
+    return done;
+  };
+  if constexpr (requires { ed.KeepBaseStepFor(1.0); }) {
+    while (ed.LacksBaseStep() && !slice([&] { return ed.KeepBaseStepFor(TEditor::BaseStepSliceMs); })) {
+    }
+  } else if constexpr (requires { ed.LacksBaseStep(); }) {
+    if (ed.LacksBaseStep()) slice([&] {
+        ed.KeepBaseStep();
+        return true;
+      });
+  }
+  return idle;
 }
 
 // The book saved once; each row loads it afresh as the Documents tab
@@ -425,7 +445,7 @@ void BM_BookFirstEdit(benchmark::State& state) {
   const auto when = static_cast<TFirstEditWhen>(state.range(0));
   const auto edit = static_cast<TFirstEdit>(state.range(1));
   int32_t where = 0;
-  double idle = 0;
+  double idle = 0, longestSlice = 0;
   for (auto _ : state) {
     state.PauseTiming();
     b.Load(when == fwAfterLoadFromFile, when != fwAfterCaretMoveNoStep && when != fwAfterCaretMoveNoStepIdle);
@@ -441,7 +461,11 @@ void BM_BookFirstEdit(benchmark::State& state) {
       b.Enter();
     }
     if (when != fwAfterUndo) b.MoveCaretTo(where / 2);
-    if (when == fwAfterCaretMoveNoStepIdle) idle += IdleWindowOf(b.Ed);
+    if (when == fwAfterCaretMoveNoStepIdle) {
+      const TIdleTime t = IdleWindowOf(b.Ed);
+      idle += t.Total;
+      longestSlice = std::max(longestSlice, t.LongestSlice);
+    }
     state.ResumeTiming();
     if (edit == feKey) b.Key();
     else if (edit == feEnter) b.Enter();
@@ -450,7 +474,10 @@ void BM_BookFirstEdit(benchmark::State& state) {
   }
   state.counters["elements"] = b.Ed.ElementCount();
   state.counters["undo_steps"] = b.Ed.UndoCount();
-  if (when == fwAfterCaretMoveNoStepIdle) state.counters["idle_ms"] = idle / static_cast<double>(state.iterations());
+  if (when == fwAfterCaretMoveNoStepIdle) {
+    state.counters["idle_ms"] = idle / static_cast<double>(state.iterations());
+    state.counters["idle_slice_max_ms"] = longestSlice;
+  }
 }
 
 // args: lists, edit. Enter, Delete and a key after a caret move that

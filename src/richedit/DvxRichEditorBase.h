@@ -195,6 +195,15 @@ class TDvxRichEditorBase {
   // Whether the next step would have to copy the whole document: the undo
   // list is empty and no copy is kept (after a stream load or a reset),
   // outside any edit. A window calls KeepBaseStep then, once it is idle.
+  // The same in slices, for a window that takes it while idle: copies the
+  // elements from where the last call stopped, until about budgetMs have
+  // passed, and keeps the step once the last element is copied. Returns
+  // whether it is done (the step kept, or none wanted). A change between
+  // two calls starts it again; the copies made stay with their elements
+  // and are checked against them then.
+  bool KeepBaseStepFor(double budgetMs);
+  // The budget a window gives each idle slice: well under a frame.
+  static constexpr double BaseStepSliceMs = 6;
   bool LacksBaseStep() const {
     return keepsUndo_ && ShareUndoCopies && undoList_.empty() && !undoTrack_.Base && trackedEdits_ == 0 &&
            updateCount_ == 0 && !context_.Content.empty();
@@ -789,6 +798,7 @@ class TDvxRichEditorBase {
   void LoseUndoTracking() {
     undoTrack_.Valid = false;
     undoTrack_.Base.reset();
+    baseBuild_ = {};
   }
   // The changes are followed from the step given, which holds the document
   // as it stands, copy for copy.
@@ -810,6 +820,19 @@ class TDvxRichEditorBase {
   TKeptElement UndoCopyOf(const TREElement& e);
   std::array<TKeptElement, 8> textlessCopies_;
   size_t textlessNext_ = 0;
+  // The step KeepBaseStepFor takes in slices, as far as it has come: the
+  // runs made, the copies of the run it makes, the next element, and the
+  // number of elements and of changes it started from. A change ends it.
+  struct TBaseBuild {
+    std::shared_ptr<TUndoStep> Step;
+    TUndoStep::TRun Pending;
+    size_t Next = 0;
+    size_t Count = 0;
+    int32_t Modifications = 0;
+  } baseBuild_;
+  // Notes in step where e, at index at, holds the caret or an end of the
+  // selection.
+  void NoteCaretAt(TUndoStep& step, const TREElement& e, int32_t at) const;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool keepsUndo_ = true;

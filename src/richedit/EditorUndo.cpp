@@ -13,6 +13,7 @@
 // Undo and Redo replace only the elements that differ from the snapshot
 // they bring back, so that the layout starts from there.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -107,6 +108,8 @@ TKeptElement TDvxRichEditorBase::UndoCopyOf(const TREElement& e) {
 
 TDvxRichEditorBase::TTrackedEdit::TTrackedEdit(TDvxRichEditorBase& editor) : editor_(editor) {
   if (editor_.trackedEdits_++ > 0) return;
+  // A base step taken in slices does not follow the edit: it starts again.
+  editor_.baseBuild_ = {};
   caretAtStart_ = editor_.Caret.Element;
   editor_.NoteUndoChangeNear(caretAtStart_);
 }
@@ -314,19 +317,7 @@ void TDvxRichEditorBase::PushUndo() {
       if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(UndoCopyOf(e));
       undoScratch_[i] = e.UndoCopy().get();
     }
-    const auto at = static_cast<int32_t>(i);
-    if (&e == Caret.Element) {
-      step->CaretAt = at;
-      step->CaretChar = Caret.CharIndex;
-    }
-    if (&e == Selection.FromElement) {
-      step->FromAt = at;
-      step->FromChar = Selection.FromChar;
-    }
-    if (&e == Selection.ToElement) {
-      step->ToAt = at;
-      step->ToChar = Selection.ToChar;
-    }
+    NoteCaretAt(*step, e, static_cast<int32_t>(i));
   }
   // The runs of the step before, by their first copy: a run whose copies
   // all stand again, in the same order, is taken whole.
@@ -380,6 +371,70 @@ void TDvxRichEditorBase::KeepBaseStep() {
   undoList_.swap(list);
   undoIndex_ = index;
   TrackUndoFrom(std::move(base));
+}
+
+bool TDvxRichEditorBase::KeepBaseStepFor(double budgetMs) {
+  TBaseBuild& b = baseBuild_;
+  if (!LacksBaseStep()) {
+    b = {};
+    return true;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(budgetMs);
+  const TElementList& list = context_.Content;
+  const size_t count = list.size();
+  // A change since the last slice (every change outside an edit that notes
+  // it passes CanModify or DoChange, and an edit that notes it starts a
+  // TTrackedEdit; each ends the build) starts it again. The elements keep
+  // the copies made, and each is checked against its element once more.
+  if (!b.Step || b.Modifications != modificationCount_ || b.Count != count) {
+    b = {};
+    b.Step = std::make_shared<TUndoStep>();
+    b.Modifications = modificationCount_;
+    b.Count = count;
+  }
+  TUndoStep& step = *b.Step;
+  auto flush = [&] {
+    if (b.Pending.empty()) return;
+    step.Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(b.Pending)));
+    b.Pending = {};
+  };
+  // The clock is read every so many elements: a copy costs microseconds
+  // (a picture's more).
+  constexpr size_t kBetweenClockReads = 16;
+  for (size_t n = 0; b.Next < count; ++n) {
+    if (n % kBetweenClockReads == 0 && n > 0 && std::chrono::steady_clock::now() >= until) return false;
+    TREElement& e = *list[b.Next];
+    if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(UndoCopyOf(e));
+    b.Pending.push_back(e.UndoCopy());
+    ++b.Next;
+    if (CutRunBefore(b.Pending.size(), b.Next < count ? list[b.Next].get() : nullptr)) flush();
+  }
+  flush();
+  // Every copy stands for its element: the step is kept, as KeepBaseStep
+  // keeps it, with the caret and the selection where they are now.
+  step.Count = count;
+  for (const TREElement* e : {Caret.Element, Selection.FromElement, Selection.ToElement})
+    if (const int32_t at = e ? IndexOfElement(e) : -1; at >= 0) NoteCaretAt(step, *e, at);
+  ++undoStepsTaken_;
+  std::shared_ptr<const TUndoStep> base = std::move(b.Step);
+  b = {};
+  TrackUndoFrom(std::move(base));
+  return true;
+}
+
+void TDvxRichEditorBase::NoteCaretAt(TUndoStep& step, const TREElement& e, int32_t at) const {
+  if (&e == Caret.Element) {
+    step.CaretAt = at;
+    step.CaretChar = Caret.CharIndex;
+  }
+  if (&e == Selection.FromElement) {
+    step.FromAt = at;
+    step.FromChar = Selection.FromChar;
+  }
+  if (&e == Selection.ToElement) {
+    step.ToAt = at;
+    step.ToChar = Selection.ToChar;
+  }
 }
 
 void TDvxRichEditorBase::ClearUndoList() {

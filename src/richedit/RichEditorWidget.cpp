@@ -113,11 +113,12 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
   connect(caretTimer_, &QTimer::timeout, this, [this] { editor_->CaretTimerTick(); });
   editor_->OnCaretTimer = [this](bool on) { on ? caretTimer_->start() : caretTimer_->stop(); };
   // The first edit after a load that kept no undo step would copy the whole
-  // document for its step; the copy is taken before, when nothing waits.
+  // document for its step; the copy is taken before, when nothing waits, a
+  // slice at a time so that no frame and no key waits for all of it.
   baseStepTimer_->setSingleShot(true);
   baseStepTimer_->setInterval(0);
   connect(baseStepTimer_, &QTimer::timeout, this, [this] {
-    if (WantsBaseStep()) editor_->KeepBaseStep();
+    if (WantsBaseStep() && !editor_->KeepBaseStepFor(TDvxRichEditor::BaseStepSliceMs)) baseStepTimer_->start();
   });
   editor_->OnRepaint = [this] {
     SyncScrollBars();

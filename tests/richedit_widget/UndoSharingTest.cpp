@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,27 @@ TEST(UndoSharing, SharedStepsWalkAsWholeCopiesDo) {
   for (size_t i = 0; i < shared.full.size(); ++i) EXPECT_TRUE(shared.full[i] == copied.full[i]) << "state " << i;
 }
 
+// A document of count short paragraphs, saved to m.
+void SaveParagraphs(FakeMeasurer& measurer, int count, plat::TMemoryStream& m) {
+  TDvxRichEditor source(&measurer);
+  for (int i = 0; i < count; ++i) {
+    source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
+    source.AddLineBreak();
+  }
+  source.SaveToStream(m);
+}
+
+// Reads m into ed as a tab takes a loaded document (cleared, the undo list
+// emptied, the stream read); returns the document read.
+TDocument ReadAsATabDoes(TDvxRichEditor& ed, plat::TMemoryStream& m) {
+  ed.Clear();
+  ed.ResetUndoRedo();
+  m.SetPosition(0);
+  ed.LoadFromStream(m);
+  ed.Modified = false;
+  return DocumentOnly(ed);
+}
+
 // A document read from a stream with the undo list emptied (as a tab takes
 // a loaded document) keeps no copy for the first step. Once the window is
 // idle it keeps one (unless it is read-only): the list stays empty, nothing counts as changed, and
@@ -257,20 +279,8 @@ TEST(UndoSharing, AnIdleWindowKeepsACopyForTheFirstStep) {
   widget.show();
   TDvxRichEditor& ed = widget.Editor();
   plat::TMemoryStream m;
-  {
-    TDvxRichEditor source(&measurer);
-    for (int i = 0; i < 40; ++i) {
-      source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
-      source.AddLineBreak();
-    }
-    source.SaveToStream(m);
-  }
-  ed.Clear();
-  ed.ResetUndoRedo();
-  m.SetPosition(0);
-  ed.LoadFromStream(m);
-  ed.Modified = false;
-  const TDocument read = DocumentOnly(ed);
+  SaveParagraphs(measurer, 40, m);
+  const TDocument read = ReadAsATabDoes(ed, m);
   ASSERT_TRUE(ed.LacksBaseStep());
   // The window paints the document read, then is idle; a window that
   // cannot be edited keeps no copy.
@@ -295,6 +305,90 @@ TEST(UndoSharing, AnIdleWindowKeepsACopyForTheFirstStep) {
   EXPECT_TRUE(ed.Modified);
   QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(DocumentOnly(ed) == read) << DocumentOnly(ed).text;
+}
+
+// The idle window takes that copy in slices. An edit made while it is half
+// taken, a change made without a step, and caret moves between the slices
+// all leave Undo bringing back the document as it stood before the edit.
+TEST(UndoSharing, AnEditBetweenTheSlicesOfTheIdleCopyUndoes) {
+  FakeMeasurer measurer;
+  TRichEditorWidget widget(nullptr, &measurer);
+  widget.resize(420, 300);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  widget.setFocus();
+  TDvxRichEditor& ed = widget.Editor();
+  plat::TMemoryStream m;
+  // Long enough that a key at its end notes no change near its start.
+  SaveParagraphs(measurer, 300, m);
+  struct TCase {
+    const char* name;
+    std::function<void()> edit;
+    // Whether the edit takes a step (else it changes the document with none
+    // and the copy, finished after it, stands for the changed document).
+    bool takesStep;
+  };
+  const std::vector<TCase> cases = {
+      {"typing", [&] { QTest::keyClicks(&widget, "xy"); }, true},
+      {"Enter", [&] { QTest::keyClick(&widget, Qt::Key_Return); }, true},
+      {"Delete", [&] { QTest::keyClick(&widget, Qt::Key_Delete); }, true},
+      {"Backspace at a paragraph's start",
+       [&] {
+         QTest::keyClick(&widget, Qt::Key_Home);
+         QTest::keyClick(&widget, Qt::Key_Backspace);
+       },
+       true},
+      {"bold on the selection",
+       [&] {
+         QTest::keyClick(&widget, Qt::Key_Right, Qt::ShiftModifier);
+         ed.SetSelectionBold(true);
+       },
+       true},
+      {"caret moves only", [&] { QTest::keyClick(&widget, Qt::Key_Down); }, false},
+      {"text added at the end with no step", [&] { ed.AddText(u"added"); }, false},
+      {"text put in at the start with no step", [&] { ed.InsertText(0, u"front "); }, false},
+      {"bold at the start, then the undo list emptied",
+       [&] {
+         ed.SelectAll();
+         ed.SetSelectionBold(true);
+         ed.ResetUndoRedo();
+       },
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TDocument read = ReadAsATabDoes(ed, m);
+    ASSERT_TRUE(ed.LacksBaseStep());
+    // Half of the copy: with no time to spend, each slice copies a few
+    // elements and stops.
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(ed.KeepBaseStepFor(0));
+    QTest::keyClick(&widget, Qt::Key_Down);
+    QTest::keyClick(&widget, Qt::Key_Down);
+    ASSERT_FALSE(ed.KeepBaseStepFor(0));
+    c.edit();
+    const TDocument before = c.takesStep ? TDocument{} : DocumentOnly(ed);
+    // The rest of the slices, as the idle window takes them.
+    int slices = 0;
+    while (!ed.KeepBaseStepFor(0)) ASSERT_LT(++slices, 10000);
+    EXPECT_FALSE(ed.LacksBaseStep());
+    if (c.takesStep) {
+      ASSERT_TRUE(ed.CanUndo());
+      const TDocument edited = DocumentOnly(ed);
+      ed.Undo();
+      EXPECT_TRUE(DocumentOnly(ed) == read) << DocumentOnly(ed).text;
+      ed.Redo();
+      EXPECT_TRUE(DocumentOnly(ed) == edited) << DocumentOnly(ed).text;
+    } else {
+      // The copy stands for the document as it is now: a key and its Undo
+      // bring that back.
+      EXPECT_FALSE(ed.CanUndo());
+      QTest::keyClick(&widget, Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClicks(&widget, "z");
+      ASSERT_TRUE(ed.CanUndo());
+      ed.Undo();
+      EXPECT_TRUE(DocumentOnly(ed) == before) << DocumentOnly(ed).text;
+    }
+  }
 }
 
 }  // namespace
