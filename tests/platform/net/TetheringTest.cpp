@@ -814,7 +814,14 @@ TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
   ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 300000)) << py.Finish();
   EXPECT_EQ(received, kSize);
   const int64_t rise = StatusBytes("VmHWM:") - before;
-  EXPECT_LE(rise, kSize + (int64_t{32} << 20)) << (rise >> 20) << " MiB";
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer holds freed blocks back in its quarantine (256 MiB
+  // by default) before they are used again.
+  constexpr int64_t kHeldBack = int64_t{256} << 20;
+#else
+  constexpr int64_t kHeldBack = 0;
+#endif
+  EXPECT_LE(rise, kSize + (int64_t{32} << 20) + kHeldBack) << (rise >> 20) << " MiB";
   EXPECT_GE(rise, kSize / 2) << (rise >> 20) << " MiB";  // the stream was in memory at all
 }
 
