@@ -12,6 +12,7 @@ largest of each side's runs. Run it pinned, at a quiet moment:
 Works (files made once into $DVX_COST_BENCH_DIR or /tmp/dzv_cost_bench):
   xlsx-open    .xlsx of 10^6 cells (python3-xlsxwriter) opened and every cell
                read, against `unzip -p` of its sheet part
+  xlsx-sst     the same cells with their texts in the shared string table
   xls-xlwt     .xls of 655,360 cells (xlwt) loaded and every cell read,
                against FreeXL reading every cell
   xls-lo       .xls of 10^6 cells (LibreOffice) the same
@@ -45,9 +46,11 @@ def bench_dir():
     return d
 
 
-def make_cells_xlsx(path, rows, cols):
+def make_cells_xlsx(path, rows, cols, shared_strings=False):
+    """Half numbers, half texts from 1,000 different ones; constant-memory mode
+    writes the texts inline, the ordinary mode into the shared string table."""
     import xlsxwriter
-    book = xlsxwriter.Workbook(path, {'constant_memory': True})
+    book = xlsxwriter.Workbook(path, {'constant_memory': not shared_strings})
     sheet = book.add_worksheet('Data')
     for r in range(rows):
         for c in range(cols):
@@ -100,10 +103,12 @@ def soffice_convert(src, fmt, outdir):
 def files():
     d = bench_dir()
     f = {k: os.path.join(d, v) for k, v in {
-        'xlsx': 'cells_1m.xlsx', 'xlwt': 'cells_xlwt.xls', 'lo_src': 'cells_lo_1m.xlsx', 'lo': 'cells_lo_1m.xls',
+        'xlsx': 'cells_1m.xlsx', 'xlsx_sst': 'cells_1m_sst.xlsx', 'xlwt': 'cells_xlwt.xls', 'lo_src': 'cells_lo_1m.xlsx', 'lo': 'cells_lo_1m.xls',
         'formulas': 'formulas_100k.xlsx', 'formulas_big': 'formulas_1250k.xlsx'}.items()}
     if not os.path.exists(f['xlsx']):
         make_cells_xlsx(f['xlsx'], 100000, 10)
+    if not os.path.exists(f['xlsx_sst']):
+        make_cells_xlsx(f['xlsx_sst'], 100000, 10, shared_strings=True)
     if not os.path.exists(f['xlwt']):
         subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'make_workbook_load_bench.py'), f['xlwt'], '65536', '10'],
                        check=True)
@@ -342,6 +347,11 @@ def main():
         argv = [tasks, 'open', f['xlsx']]
         pair_processes('xlsx-open', argv,
                        ['sh', '-c', "unzip -p '%s' xl/worksheets/sheet1.xml > /dev/null" % f['xlsx']], pairs,
+                       old(argv))
+    if want('xlsx-sst'):
+        argv = [tasks, 'open', f['xlsx_sst']]
+        pair_processes('xlsx-sst', argv,
+                       ['sh', '-c', "unzip -p '%s' xl/worksheets/sheet1.xml > /dev/null" % f['xlsx_sst']], pairs,
                        old(argv))
     if want('xls-xlwt'):
         argv = [tasks, 'open', f['xlwt']]
