@@ -1,6 +1,5 @@
 #include "platform/rtl/FloatText.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +33,8 @@ Digits ScientificDigits(double value, int count) {
 }
 
 // The first count digits of all (digits of value = 0.all x 10^(exponent+1)),
-// the next one rounding them with halves away from zero.
+// the next one rounding them with halves away from zero. A carry past the
+// first digit makes it a 1 a place higher (and keeps one digit for count 0).
 Digits CutHalfUp(const std::string& all, int exponent, int count) {
   Digits d;
   d.exponent = exponent;
@@ -46,7 +46,7 @@ Digits CutHalfUp(const std::string& all, int exponent, int count) {
       ++d.digits[i - 1];
     } else {
       d.digits.insert(d.digits.begin(), '1');
-      d.digits.pop_back();
+      if (count > 0) d.digits.pop_back();
       ++d.exponent;
     }
   }
@@ -334,19 +334,12 @@ std::string ShownFixedDigits(double v, int32_t decimals) {
     point = d.exponent + 1;
   }
   const int keep = point + decimals;
-  if (keep < static_cast<int>(digits.size())) {
-    const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
-    digits.resize(static_cast<size_t>(std::max(keep, 0)));
-    if (up) {
-      int i = keep - 1;
-      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
-      if (i >= 0) {
-        ++digits[static_cast<size_t>(i)];
-      } else {
-        digits.insert(digits.begin(), '1');
-        ++point;
-      }
-    }
+  if (keep < 0) {
+    digits.clear();
+  } else if (keep < static_cast<int>(digits.size())) {
+    const Digits cut = CutHalfUp(digits, point - 1, keep);
+    digits = cut.digits;
+    point = cut.exponent + 1;
   }
   auto digitAt = [&](int index) {
     return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(index)] : '0';
