@@ -14,6 +14,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/DzvHtml.h"
+#include "engine/core/ExcelColor.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/LineStyle.h"
@@ -107,8 +108,7 @@ bool NamedOrHexColor(plat::UStringView text, TDrawingColor& color) {
 // fixed colours and the palette.
 TDrawingColor IndexedColor(int32_t index, IColorWorkbook* palette) {
   if (index >= 64) return TDrawingColor::FromBiff8SystemIndex(index);
-  static const uint32_t kFixed[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
-  if (index >= 0 && index < 8) return TDrawingColor::FromColor(TUIColor::FromArgb(0xFF000000u | kFixed[index]));
+  if (index >= 0 && index < 8) return TDrawingColor::FromColor(FixedIndexColor(index));
   if (index >= 8 && palette != nullptr) {
     const TUIColor rgb = palette->GetColorPalette(index - 7);
     if (rgb != TUIColor::Empty()) return TDrawingColor::FromColor(rgb);
