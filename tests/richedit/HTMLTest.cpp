@@ -324,11 +324,14 @@ TEST(HTMLReader, HostileInputsStayBounded) {
       plat::UString(100000, u'&') + u"#",
       u"<IMG width=\"100000\" height=\"100000\" src=\"x.png\">",
   };
+  // Each input reads in about a second on a quiet machine; the bound only
+  // catches a reader that grows faster than linearly (a square of 10^5 tags
+  // takes hours), so a machine busy with other tests does not trip it.
   for (const auto& in : inputs) {
     const auto start = clock::now();
     TDvxRichEditorBase ed;
     ed.InsertHTMLText(in);
-    EXPECT_LT(clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(clock::now() - start, std::chrono::seconds(60));
   }
   TDvxRichEditorBase ed;
   ed.InsertHTMLText(nested);

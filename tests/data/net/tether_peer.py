@@ -655,7 +655,12 @@ def main():
             data = b"x" * a.fill
             raw = s.out.seal(resource_message(profile_id, target, "Textbig", data))
             del data
+            # The whole send is one timed call: the receiver opens the stream
+            # as it arrives, which on a busy machine takes longer than the
+            # ten seconds a single frame gets.
+            sock.settimeout(300)
             sock.sendall(raw)
+            sock.settimeout(10)
             del raw
             print("sent", flush=True)
         for r in a.resource:
