@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
@@ -256,7 +257,16 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
   addresses.clear();
   const int32_t saved = list.Position();
   state.ReferenceArray = false;
-  TFormulaValue v = list.EvalRefArg(info, flags, state);
+  // An operand that has only an array value hands it over while asked for
+  // a reference, evaluated as the value below would be.
+  TArrayOffer offer;
+  offer.List = &list;
+  offer.Position = saved - 1;
+  TFormulaValue v;
+  {
+    const TArrayOfferScope scope(state, options.AllowArray ? &offer : nullptr);
+    v = list.EvalRefArg(info, flags, state);
+  }
   if (options.AllowArray) {
     if (IsAddressArray(v) && state.ReferenceArray) {
       values = v.Array;
@@ -264,16 +274,20 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
     }
     if (IsErrorOrAllErrors(v)) {
       // No reference: the argument's value is taken instead, as an array.
-      list.SetPosition(saved);
-      const bool wasArrayFormula = info.IsArrayFormula;
-      info.IsArrayFormula = true;
-      try {
-        v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
-      } catch (...) {
+      if (offer.Filled) {
+        v = std::move(offer.Value);
+      } else {
+        list.SetPosition(saved);
+        const bool wasArrayFormula = info.IsArrayFormula;
+        info.IsArrayFormula = true;
+        try {
+          v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+        } catch (...) {
+          info.IsArrayFormula = wasArrayFormula;
+          throw;
+        }
         info.IsArrayFormula = wasArrayFormula;
-        throw;
       }
-      info.IsArrayFormula = wasArrayFormula;
       if (v.IsError()) return v.GetAsError();
       if (v.IsArray()) {
         values = v.Array;

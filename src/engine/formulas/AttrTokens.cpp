@@ -1,5 +1,6 @@
 #include "engine/formulas/AttrTokens.h"
 
+#include "engine/formulas/CalcState.h"
 #include "engine/formulas/ParsedTokenList.h"
 
 namespace dzv {
@@ -13,6 +14,7 @@ TFormulaValue TIgnoreInCalcToken::Evaluate(TParsedTokenList& list, TWorkbookInfo
 
 TFormulaValue TIgnoreInCalcToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                               TCalcState& state) const {
+  state.PassArrayOffer(list, list.Position());
   return list.EvalRefArg(info, flags, state);
 }
 

@@ -8,6 +8,7 @@ TCalcState TCalcState::Clone() const {
   c.Circular = false;
   c.InsideRangeFunction = false;
   c.ReferenceArray = false;
+  c.ArrayOffer = nullptr;
   return c;
 }
 

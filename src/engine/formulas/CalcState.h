@@ -8,6 +8,20 @@
 
 namespace dzv {
 
+class TParsedTokenList;
+
+// A place for an argument's array, offered by a caller that takes a
+// reference or an array (INDEX, VLOOKUP, ROWS, ...) to the operand at one
+// position of one list. An operand that is asked for a reference and has
+// only an array value (an element-wise choice) puts its value here, so
+// that the caller need not evaluate it a second time as a value.
+struct TArrayOffer {
+  const TParsedTokenList* List = nullptr;
+  int32_t Position = -1;
+  bool Filled = false;
+  TFormulaValue Value;
+};
+
 // A cell whose value a data table replaces while it is evaluated.
 struct TCalcInputCell {
   int32_t Sheet = 0;
@@ -44,6 +58,8 @@ class TCalcState {
   bool InsideRangeFunction = false;
   // An argument evaluated to an array of references.
   bool ReferenceArray = false;
+  // The offer of the reference being asked for, if any.
+  TArrayOffer* ArrayOffer = nullptr;
 
   // A fresh state: every field zero, False or empty.
   static TCalcState Create() { return TCalcState(); }
@@ -54,10 +70,38 @@ class TCalcState {
   static bool IsSubstitutedCell(const TCalcInputCell& cell, int32_t sheet, int32_t row, int32_t col) {
     return cell.IsSet() && cell.Sheet == sheet && cell.Row == row && cell.Col == col;
   }
+  // The offer made to the operand at this position of the list, taken
+  // (so that the operand's own operands do not see it); null if none.
+  TArrayOffer* TakeArrayOffer(const TParsedTokenList& list, int32_t position) {
+    if (!ArrayOffer || ArrayOffer->List != &list || ArrayOffer->Position != position) return nullptr;
+    TArrayOffer* offer = ArrayOffer;
+    ArrayOffer = nullptr;
+    return offer;
+  }
+  // A token that stands for the operand before it (parentheses, unary
+  // plus) hands an offer made to it on to that operand.
+  void PassArrayOffer(const TParsedTokenList& list, int32_t position) {
+    if (ArrayOffer && ArrayOffer->List == &list && ArrayOffer->Position == position) --ArrayOffer->Position;
+  }
   bool HasDataTableSubstitution() const {
     return DataTableRow != 0 || DataTableCol != 0 || DataTableSheet != 0 || RowInputCell.IsSet() ||
            ColInputCell.IsSet();
   }
+};
+
+// The offer of one reference request, withdrawn when it ends.
+class TArrayOfferScope {
+ public:
+  TArrayOfferScope(TCalcState& state, TArrayOffer* offer) : state_(state), outer_(state.ArrayOffer) {
+    state.ArrayOffer = offer;
+  }
+  ~TArrayOfferScope() { state_.ArrayOffer = outer_; }
+  TArrayOfferScope(const TArrayOfferScope&) = delete;
+  TArrayOfferScope& operator=(const TArrayOfferScope&) = delete;
+
+ private:
+  TCalcState& state_;
+  TArrayOffer* outer_;
 };
 
 }  // namespace dzv

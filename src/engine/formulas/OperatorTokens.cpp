@@ -8,6 +8,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/CalcState.h"
 #include "engine/formulas/DataTableTokens.h"
 #include "engine/formulas/DataTokens.h"
 #include "engine/formulas/FormulaValues.h"
@@ -183,6 +184,7 @@ TFormulaValue TUPlusToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info,
 
 TFormulaValue TUPlusToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                        TCalcState& state) const {
+  state.PassArrayOffer(list, list.Position());
   return list.EvalRefArg(info, flags, state);
 }
 

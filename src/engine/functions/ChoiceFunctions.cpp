@@ -1,14 +1,17 @@
 #include "engine/functions/ChoiceFunctions.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/ValueShorthands.h"
+#include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/TokenMakers.h"
 
@@ -58,6 +61,23 @@ class TPositionRestore {
   int32_t position_;
 };
 
+// Records the position in front of every argument but the first, as
+// RecordArgPositions does (positions[count - 1 - i] for argument i), and
+// the first argument's own end last: the cursor stands there. Evaluating
+// the first argument then takes the cursor in front of all of them, so an
+// argument nested deep is walked once, not skipped over first.
+bool RecordArgPositionsButFirst(TParsedTokenList& list, int32_t count, std::vector<int32_t>& positions) {
+  positions.clear();
+  if (count < 1) return false;
+  for (int32_t i = 1; i < count; ++i) {
+    positions.push_back(list.Position());
+    if (!list.SkipArg()) return false;
+  }
+  if (list.AtStart()) return false;
+  positions.push_back(list.Position());
+  return true;
+}
+
 // The argument at a recorded position, as a reference or through the aggregate.
 TFormulaValue EvalAt(TParsedTokenList& list, int32_t position, TWorkbookInfo& info, TCalcFlags flags,
                      TCalcState& state, const TBaseAggregate* aggregate, bool asReference) {
@@ -66,26 +86,75 @@ TFormulaValue EvalAt(TParsedTokenList& list, int32_t position, TWorkbookInfo& in
   return list.EvalArgWithAggregate(info, flags, state, aggregate);
 }
 
+// The values of an element-wise choice: a range whole, as an array; a
+// reference of several areas has no array value and is #VALUE!.
+class TChoiceValueAggregate final : public TBaseAggregate {
+ public:
+  bool ReturnsArray() const override { return true; }
+  TFormulaValue AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
+                         int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
+                         int32_t lastCol) const override {
+    return ArrayAggregateAll().AggRange(info, flags, state, firstSheet, lastSheet, firstRow, firstCol, lastRow,
+                                        lastCol);
+  }
+  TFormulaValue AggUnion(const TFormulaValue&, const TFormulaValue&, bool) const override { return Error(ErrValue); }
+  TFormulaValue AggArray(const TFormulaValueArray2& array) const override {
+    return ArrayAggregateAll().AggArray(array);
+  }
+};
+
 // An argument of an element-wise choice, with a range taken whole as an
 // array (not met with the formula's cell), whatever the formula's context.
 TFormulaValue EvalWhole(TParsedTokenList& list, int32_t position, TWorkbookInfo& info, TCalcFlags flags,
                         TCalcState& state) {
+  static const TChoiceValueAggregate aggregate;
   list.SetPosition(position);
-  return list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+  return list.EvalArgWithAggregate(info, flags, state, &aggregate);
 }
+
+// Evaluation as in an array formula, when on, for as long as it lives.
+class TAsArrayFormula {
+ public:
+  TAsArrayFormula(TWorkbookInfo& info, bool on) : info_(info), was_(info.IsArrayFormula) {
+    info.IsArrayFormula = was_ || on;
+  }
+  ~TAsArrayFormula() { info_.IsArrayFormula = was_; }
+  TAsArrayFormula(const TAsArrayFormula&) = delete;
+  TAsArrayFormula& operator=(const TAsArrayFormula&) = delete;
+
+ private:
+  TWorkbookInfo& info_;
+  bool was_;
+};
 
 // What an element-wise choice answers where a reference is asked for: it
 // makes an array, which is no reference, so the caller takes the choice's
 // value as it takes any array argument (and a caller that only takes
-// references refuses it).
+// references refuses it). A caller that offered a place for the array gets
+// the value there, made as that caller makes a value argument (as in an
+// array formula), so that the choice and its first argument are evaluated
+// once.
 TFormulaValue NoReference() { return Error(ErrValue); }
 
-// Element-wise choice over the shape of the first argument: each undecided
-// element takes the value of the first case that holds for it.
+// The element-wise value, or no reference with the value in the offer.
+TFormulaValue Answer(TArrayOffer* offer, TFormulaValue value) {
+  if (!offer) return value;
+  offer->Value = std::move(value);
+  offer->Filled = true;
+  return NoReference();
+}
+
+// Grows rows x cols to take in the value, a scalar counting as 1 x 1.
+void GrowToValue(const TFormulaValue& value, int32_t& rows, int32_t& cols) {
+  GrowDimensions(AsArray(value), rows, cols);
+}
+
+// Element-wise choice over rows x cols: each undecided element takes the
+// value of the first case that holds for it.
 class TElementChoice {
  public:
-  explicit TElementChoice(const TFormulaValueArray2& shape)
-      : rows_(RowsOf(shape)), cols_(ColsOf(shape)), result_(FormulaArrayCreate(rows_, cols_)),
+  TElementChoice(int32_t rows, int32_t cols)
+      : rows_(rows), cols_(cols), result_(FormulaArrayCreate(rows_, cols_)),
         decided_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), false),
         undecided_(static_cast<int64_t>(rows_) * cols_) {
     for (auto& row : *result_)
@@ -103,11 +172,9 @@ class TElementChoice {
     (*result_)[static_cast<size_t>(r)][static_cast<size_t>(c)] = value;
   }
   // Takes a case: test gives each undecided element's condition (TRUE,
-  // FALSE or an error); value is evaluated the first time it is needed.
-  template <typename Test, typename Value>
-  void TakeCase(Test test, Value value) {
-    bool evaluated = false;
-    TFormulaValue v;
+  // FALSE or an error), v the case's value.
+  template <typename Test>
+  void TakeCase(Test test, const TFormulaValue& v) {
     for (int32_t r = 0; r < rows_; ++r)
       for (int32_t c = 0; c < cols_; ++c) {
         if (IsDecided(r, c)) continue;
@@ -117,10 +184,6 @@ class TElementChoice {
           continue;
         }
         if (condition.Number == 0) continue;
-        if (!evaluated) {
-          v = value();
-          evaluated = true;
-        }
         Decide(r, c, v.IsArray() ? GetBroadcastItem(v.Array, r, c) : v.GetSingleValue());
       }
   }
@@ -193,6 +256,7 @@ TFormulaValue TIFToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info,
 
 TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                    const TBaseAggregate* aggregate, bool asReference) const {
+  TArrayOffer* const offer = asReference ? state.TakeArrayOffer(list, list.Position()) : nullptr;
   const int32_t elsePosition = list.Position();
   if (ArgCount >= 3 && !list.SkipArg()) return Error(ErrNA);
   const int32_t thenPosition = list.Position();
@@ -213,7 +277,8 @@ TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, 
   }
 
   // An array of conditions chooses element by element between both branches.
-  if (asReference) return NoReference();
+  if (asReference && !offer) return NoReference();
+  const TAsArrayFormula context(info, offer != nullptr);
   const TFormulaValue thenValue = ArgCount >= 2 ? EvalWhole(list, thenPosition, info, flags, state) : Error(ErrNA);
   const TFormulaValue elseValue =
       ArgCount >= 3 ? EvalWhole(list, elsePosition, info, flags, state) : TFormulaValue::FromBoolean(false);
@@ -229,7 +294,7 @@ TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, 
       (*result)[static_cast<size_t>(r)][static_cast<size_t>(k)] =
           flag.IsError() ? flag : GetBroadcastItem(flag.Number != 0 ? t : e, r, k);
     }
-  return CollapseSingleElementArray(TFormulaValue::FromArray(result));
+  return Answer(offer, CollapseSingleElementArray(TFormulaValue::FromArray(result)));
 }
 
 // --- IFS and SWITCH ---------------------------------------------------------------------
@@ -248,27 +313,41 @@ TFormulaValue TIfsToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info
 
 TFormulaValue TIfsToken::EvaluateIfs(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                      const TBaseAggregate* aggregate, bool asReference) const {
+  TArrayOffer* const offer = asReference ? state.TakeArrayOffer(list, list.Position()) : nullptr;
   std::vector<int32_t> positions;
-  if (!RecordArgPositions(list, positions)) return Error(ErrNA);
-  TPositionRestore restore(list, list.Position());
+  if (!RecordArgPositionsButFirst(list, ArgCount, positions)) return Error(ErrNA);
   // The position of argument i (0 the first).
   auto at = [&](int32_t i) { return positions[static_cast<size_t>(ArgCount - 1 - i)]; };
   const int32_t pairs = ArgCount / 2;
-  if (pairs == 0) return Error(ErrNA);
+  if (pairs == 0) {
+    list.SkipArg();
+    return Error(ErrNA);
+  }
 
   const TFormulaValue first = EvalAt(list, at(0), info, flags, state, nullptr, false);
+  TPositionRestore restore(list, list.Position());
   if (first.IsError()) return first;
   if (first.IsArray()) {
-    if (asReference) return NoReference();
-    TElementChoice choice(first.Array);
-    for (int32_t p = 0; p < pairs && !choice.Done(); ++p) {
-      const TFormulaValue condition = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
-      if (condition.IsError()) return condition;
-      const TFormulaValueArray2 c = AsArray(condition);
-      choice.TakeCase([&](int32_t r, int32_t k) { return GetBroadcastItem(c, r, k); },
-                      [&] { return EvalWhole(list, at(2 * p + 1), info, flags, state); });
+    if (asReference && !offer) return NoReference();
+    const TAsArrayFormula context(info, offer != nullptr);
+    // Every condition and value is evaluated once: the result takes the
+    // size common to all of them, as an element-wise operator does.
+    std::vector<TFormulaValue> conditions(static_cast<size_t>(pairs)), values(static_cast<size_t>(pairs));
+    int32_t rows = 0, cols = 0;
+    for (int32_t p = 0; p < pairs; ++p) {
+      const size_t i = static_cast<size_t>(p);
+      conditions[i] = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
+      values[i] = EvalWhole(list, at(2 * p + 1), info, flags, state);
+      GrowToValue(conditions[i], rows, cols);
+      GrowToValue(values[i], rows, cols);
     }
-    return choice.Result();
+    TElementChoice choice(rows, cols);
+    for (size_t i = 0; i < conditions.size() && !choice.Done(); ++i) {
+      if (conditions[i].IsError()) return Answer(offer, conditions[i]);
+      const TFormulaValueArray2 c = AsArray(conditions[i]);
+      choice.TakeCase([&](int32_t r, int32_t k) { return GetBroadcastItem(c, r, k); }, values[i]);
+    }
+    return Answer(offer, choice.Result());
   }
   for (int32_t p = 0; p < pairs; ++p) {
     const TFormulaValue condition = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
@@ -294,31 +373,48 @@ TFormulaValue TSwitchToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& i
 TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                            TCalcState& state, const TBaseAggregate* aggregate,
                                            bool asReference) const {
+  TArrayOffer* const offer = asReference ? state.TakeArrayOffer(list, list.Position()) : nullptr;
   std::vector<int32_t> positions;
-  if (!RecordArgPositions(list, positions)) return Error(ErrNA);
-  TPositionRestore restore(list, list.Position());
+  if (!RecordArgPositionsButFirst(list, ArgCount, positions)) return Error(ErrNA);
   auto at = [&](int32_t i) { return positions[static_cast<size_t>(ArgCount - 1 - i)]; };
   const int32_t cases = (ArgCount - 1) / 2;
   const bool hasDefault = ArgCount >= 2 && (ArgCount - 1) % 2 == 1;
 
   TFormulaValue expression = EvalAt(list, at(0), info, flags, state, nullptr, false);
+  TPositionRestore restore(list, list.Position());
   if (expression.IsError()) return expression;
   if (expression.IsEmpty()) expression = TFormulaValue::FromBoolean(false);
   if (expression.IsArray()) {
-    if (asReference) return NoReference();
+    if (asReference && !offer) return NoReference();
+    const TAsArrayFormula context(info, offer != nullptr);
+    // Every case and value, and the default, is evaluated once: the result
+    // takes the size common to them and the expression.
     const TFormulaValueArray2 x = expression.Array;
-    TElementChoice choice(x);
-    for (int32_t i = 0; i < cases && !choice.Done(); ++i) {
-      const TFormulaValue value = EvalAt(list, at(1 + 2 * i), info, flags, state, nullptr, false);
-      if (value.IsError()) return value;
-      const TFormulaValueArray2 v = AsArray(value);
-      choice.TakeCase([&](int32_t r, int32_t k) { return CaseMatch(GetBroadcastItem(x, r, k), GetBroadcastItem(v, r, k)); },
-                      [&] { return EvalWhole(list, at(2 + 2 * i), info, flags, state); });
+    std::vector<TFormulaValue> matches(static_cast<size_t>(cases)), values(static_cast<size_t>(cases));
+    int32_t rows = 0, cols = 0;
+    GrowDimensions(x, rows, cols);
+    for (int32_t i = 0; i < cases; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      matches[k] = EvalAt(list, at(1 + 2 * i), info, flags, state, nullptr, false);
+      values[k] = EvalWhole(list, at(2 + 2 * i), info, flags, state);
+      GrowToValue(matches[k], rows, cols);
+      GrowToValue(values[k], rows, cols);
+    }
+    TFormulaValue otherwise;
+    if (hasDefault) {
+      otherwise = EvalWhole(list, at(ArgCount - 1), info, flags, state);
+      GrowToValue(otherwise, rows, cols);
+    }
+    TElementChoice choice(rows, cols);
+    for (size_t k = 0; k < matches.size() && !choice.Done(); ++k) {
+      if (matches[k].IsError()) return Answer(offer, matches[k]);
+      const TFormulaValueArray2 v = AsArray(matches[k]);
+      choice.TakeCase([&](int32_t r, int32_t c) { return CaseMatch(GetBroadcastItem(x, r, c), GetBroadcastItem(v, r, c)); },
+                      values[k]);
     }
     if (hasDefault && !choice.Done())
-      choice.TakeCase([](int32_t, int32_t) { return TSingleFormulaValue::FromBoolean(true); },
-                      [&] { return EvalWhole(list, at(ArgCount - 1), info, flags, state); });
-    return choice.Result();
+      choice.TakeCase([](int32_t, int32_t) { return TSingleFormulaValue::FromBoolean(true); }, otherwise);
+    return Answer(offer, choice.Result());
   }
   for (int32_t i = 0; i < cases; ++i) {
     const TFormulaValue value = EvalAt(list, at(1 + 2 * i), info, flags, state, nullptr, false);
@@ -355,14 +451,15 @@ TFormulaValue TChooseToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& i
 TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                            TCalcState& state, const TBaseAggregate* aggregate,
                                            bool asReference) const {
+  TArrayOffer* const offer = asReference ? state.TakeArrayOffer(list, list.Position()) : nullptr;
   if (ArgCount < 1) return Error(ErrValue);
   std::vector<int32_t> positions;
-  if (!RecordArgPositions(list, positions)) return Error(ErrNA);
-  TPositionRestore restore(list, list.Position());
+  if (!RecordArgPositionsButFirst(list, ArgCount, positions)) return Error(ErrNA);
   const size_t n = static_cast<size_t>(ArgCount);
   // The position of argument i (0 the index).
   auto at = [&](size_t i) { return positions[n - 1 - i]; };
   const TFormulaValue index = EvalAt(list, at(0), info, flags, state, nullptr, false);
+  TPositionRestore restore(list, list.Position());
   if (!index.IsArray()) {
     int32_t k = 0, error = 0;
     if (index.IsError() || !TryValueToUInt(index, k, error) || k < 1 || static_cast<size_t>(k) >= n)
@@ -372,7 +469,8 @@ TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo
     return asReference ? chosen : FirstElementIfSingle(chosen);
   }
 
-  if (asReference) return NoReference();
+  if (asReference && !offer) return NoReference();
+  const TAsArrayFormula context(info, offer != nullptr);
   std::vector<TFormulaValue> args(n);
   for (size_t i = n; i-- > 1;) {
     args[i] = EvalWhole(list, at(i), info, flags, state);
@@ -400,7 +498,7 @@ TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo
       for (size_t i = 1; i < n; ++i) element[i] = GetBroadcastItem(arrays[i], r, c);
       (*result)[static_cast<size_t>(r)][static_cast<size_t>(c)] = EvaluateArgs(info, element).GetSingleValue();
     }
-  return FirstElementIfSingle(TFormulaValue::FromArray(result));
+  return Answer(offer, FirstElementIfSingle(TFormulaValue::FromArray(result)));
 }
 
 // One element: the index as a number, then every value's element.

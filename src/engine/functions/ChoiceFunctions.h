@@ -4,7 +4,8 @@
 // SWITCH evaluate only the branch they take, through the caller's
 // aggregate, and can stand where a reference is expected; so does CHOOSE
 // with a single index. An array condition or index makes each of them
-// choose element by element: the result is then an array, not a reference.
+// choose element by element: every argument is then evaluated, and the
+// result is an array of the size common to them all, not a reference.
 
 #include <cstdint>
 #include <span>

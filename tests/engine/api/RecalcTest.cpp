@@ -4,7 +4,7 @@
 // (tests/data/recalc, made by make_recalc_fixture.py), and read back by
 // openpyxl from our save; the recalculation modes, the verifying
 // recalculation, evaluation of texts, the calculation contexts and the
-// user-defined function lists.
+// user-defined function lists; element-wise choices nested forty deep.
 
 #include <gtest/gtest.h>
 
@@ -178,6 +178,22 @@ TEST(Recalc, OpenpyxlFileWithoutResultsGivesGnumericValues) {
   EXPECT_FALSE(book.GetRecalcNeeded());
   EXPECT_FALSE(book.IsRecalculating());
   ExpectGnumericValues(book);
+}
+
+// Element-wise choices nested under INDEX, 24 and 40 levels deep
+// (make_nested_choices.py): each level's index is evaluated once, so both
+// files calculate in a moment. Every INDEX(..., 1, 0) is the whole row
+// {1,2} of the one-row array below it, so the sum is 3. (LibreOffice takes
+// the row number of a one-row array as a place in it and ends in #VALUE!;
+// the functions' element-wise choice cases check forty levels on a column,
+// where it agrees.)
+TEST(Recalc, NestedElementWiseChoicesCalculate) {
+  for (const char* name : {"nested_choose_24.xlsx", "nested_choose_40.xlsx"}) {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(kDir + name));
+    book.Recalc(true);
+    EXPECT_EQ(Shown(book, 1, 2, 2), "3") << name;
+  }
 }
 
 TEST(Recalc, WorkbookBuiltThroughApiGivesGnumericValuesAndSavesThem) {

@@ -1,7 +1,8 @@
 // CHOOSE with ranges and arrays of different shapes, TRANSPOSE of scalars,
 // TEXTJOIN delimiters that hold errors, the annuities at tiny rates and COTH
 // and CSCH near 0, in one workbook: A1:A3 hold 1, 2, 3, B1:B5 10 to 50 and
-// C1 =NA(). Each case sits in the cell written beside it (the row matters
+// C1 =NA(); and element-wise choices over ranges, in a workbook of their
+// own (further down). Each case sits in the cell written beside it (the row matters
 // where a range is intersected with it). Our result is checked against the
 // expected value committed here, and against LibreOffice and gnumeric, which
 // recalculate the same workbook (office_recalc.py), wherever the two agree.
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,16 +278,24 @@ struct TOfficeFormula {
   std::string Ref, Formula;
 };
 
-// { ref -> { program -> result } } as office_recalc.py prints them.
+// The data of the small table as office_recalc.py's lines: A1:A3, B1:B5 and C1.
+std::string SmallTableLines() {
+  std::ostringstream cells;
+  for (int i = 1; i <= 3; ++i) cells << "value\tA" << i << "\t" << i << "\n";
+  for (int i = 1; i <= 5; ++i) cells << "value\tB" << i << "\t" << 10 * i << "\n";
+  cells << "formula\tC1\t=NA()\n";
+  return cells.str();
+}
+
+// { ref -> { program -> result } } as office_recalc.py prints them, for the
+// formulas over the data lines.
 std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOfficePrograms(
-    const std::vector<TOfficeFormula>& formulas) {
+    const std::vector<TOfficeFormula>& formulas, const std::string& data = SmallTableLines()) {
   const fs::path work = fs::temp_directory_path() / ("dvx-office-recalc-" + std::to_string(::getpid()));
   fs::create_directories(work);
   {
     std::ofstream cells(work / "cells.tsv");
-    for (int i = 1; i <= 3; ++i) cells << "value\tA" << i << "\t" << i << "\n";
-    for (int i = 1; i <= 5; ++i) cells << "value\tB" << i << "\t" << 10 * i << "\n";
-    cells << "formula\tC1\t=NA()\n";
+    cells << data;
     for (const TOfficeFormula& f : formulas)
       cells << (f.Array ? "array" : "formula") << "\t" << f.Ref << "\t=" << f.Formula << "\n";
   }
@@ -347,6 +358,169 @@ TEST_F(OfficeRecalcCases, ArrayChoicesMatchLibreOffice) {
                                           << " in " << cell << ": ours " << Shown(ours) << ", LibreOffice "
                                           << Shown(office);
     }
+}
+
+// --- element-wise choices over ranges -------------------------------------------------------------
+
+// IF, IFS, SWITCH and CHOOSE with an array first argument and ranges among
+// their values: the result takes the size common to the first argument and
+// every condition, case and value (each grown to it, as for an element-wise
+// operator; outside a value's own size an element is #N/A); a reference of
+// several areas among the values has no array value, so the elements it
+// gives are #VALUE!; and choices nested under INDEX, forty levels deep.
+// H1:H10 and I1:I10 hold the same numbers on Sheet1, where the formulas
+// are, and on Sheet2. Each case is calculated plain and as an array formula,
+// over the ranges of its own sheet and over Sheet2's, and checked against
+// the committed result and against LibreOffice.
+const double kH[] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3};
+const double kI[] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8};
+
+// depth levels of a choice that swaps 1s and 2s, under a function that
+// takes a reference or an array: INDEX(CHOOSE(x, 2, 1), 0, 0) around {1;2}
+// (IF(x = 1, 2, 1) in place of the CHOOSE withIf), or TRANSPOSE around
+// {1,1;2,2}. The sum of the products with a weight array tells the order
+// of the elements, so an even depth (21, or 2211 transposed) from an odd one.
+std::string NestedSwaps(int depth, bool withIf, bool transposed = false) {
+  std::string x = transposed ? "{1,1;2,2}" : "{1;2}";
+  for (int i = 0; i < depth; ++i) {
+    const std::string swapped = withIf ? "IF(" + x + "=1,2,1)" : "CHOOSE(" + x + ",2,1)";
+    x = transposed ? "TRANSPOSE(" + swapped + ")" : "INDEX(" + swapped + ",0,0)";
+  }
+  return "SUMPRODUCT(" + x + (transposed ? "*{1,10;100,1000})" : "*{1;10})");
+}
+
+struct TElementChoiceCase {
+  std::string Formula;
+  const char* Plain;
+  const char* Array = nullptr;  // where it differs from Plain
+  // Set where LibreOffice answers otherwise, with the reason.
+  const char* Differs = nullptr;
+};
+
+const std::vector<TElementChoiceCase> kElementChoiceCases = {
+    // The values' size, not the condition's.
+    {"SUM(IFS({1,0},H1:H3,TRUE,I1:I3))", "18"},
+    {"SUM(IFS({1,1},H1:H3,TRUE,I1:I3))", "16"},
+    {"SUM(SWITCH({1,2},1,H1:H3,2,I1:I3))", "18"},
+    {"MAX(IFS({1,0},H1:H10,TRUE,I1:I10))", "9"},
+    {"SUMPRODUCT(SWITCH({1,2},1,H1:H3,2,I1:I3))", "18"},
+    {"INDEX(IFS({TRUE,FALSE},H1:H3,TRUE,I1:I3),3,2)", "1"},
+    {"SUM(SWITCH({1,2},1,H1:H3,I1:I3))", "18"},
+    {"SUM(IFS({1,0},H1:H3,{0,1},I1:I3))", "18"},
+    // A value no element takes still counts to the size, and so do the
+    // conditions and cases; outside a value's size an element is #N/A.
+    {"ROWS(IFS({1,1},H1:H3,TRUE,I1:I5))", "5"},
+    {"COUNT(IFS({1,1},H1:H3,TRUE,I1:I5))", "6"},
+    {"SUM(IFS({1,1},H1:H3,TRUE,I1:I5))", "#N/A"},
+    {"ROWS(IFS({1,1},H1:H3,{1;1;1;1;1;1},1))", "6"},
+    {"ROWS(SWITCH({1,1},1,H1:H3,{2;2;2;2;2;2},0))", "6"},
+    {"ROWS(SWITCH({1,1},1,H1:H3,I1:I5))", "5"},
+    {"COUNT(SWITCH({1,3},1,H1:H3,2,I1:I5))", "3"},
+    {"SUM(SWITCH({1,2},1,H1:H3,I1:I2))", "#N/A"},
+    {"COUNT(IFS({1,0},H1:H3,{0;0;0},I1:I3))", "3"},
+    {"ROWS(IF({1,0},H1:H3,I1:I5))", "5"},
+    {"COUNT(IF({1,0},H1:H3,I1:I5))", "8"},
+    // A condition no element reaches is never an error of the result.
+    {"COUNT(IFS({1,1},1,1/0,2))", "2"},
+    // An expression on a range keeps the formula's context.
+    {"SUM(IFS({1,0},H1:H3*1,TRUE,I1:I3*1))", "#VALUE!", "18"},
+    // A reference of several areas has no array value.
+    {"SUM(IF({TRUE,FALSE},(H1:H2,I1:I2),0))", "#VALUE!"},
+    {"SUM(IF({TRUE,FALSE},1,(H1:H2,I1:I2)))", "#VALUE!"},
+    {"SUM(CHOOSE({1},(H1:H2,I1:I2)))", "#VALUE!"},
+    {"SUM(IFS({1,0},(H1:H2,I1:I2),TRUE,1))", "#VALUE!"},
+    {"SUM(SWITCH({1,2},1,(H1:H2,I1:I2),2,0))", "#VALUE!"},
+    {"INDEX(CHOOSE({1,2},(H1:H2,I1:I2),0),1,1)", "#VALUE!"},
+    {"INDEX(CHOOSE({1,2},(H1:H2,I1:I2),0),1,2)", "0"},
+    {"SUM(CHOOSE({1,1},1,(H1:H2,I1:I2)))", "2"},
+    {"INDEX(CHOOSE({1,2},(H1:H2,I1:I2),0),2,1)", "#REF!", nullptr,
+     "a row outside an array is #REF! to INDEX; LibreOffice gives #VALUE! for any place outside an array"},
+    // A single index or condition hands the areas on whole.
+    {"SUM(CHOOSE(1,(H1:H2,I1:I2)))", "13"},
+    {"SUM(IF(TRUE,(H1:H2,I1:I2)))", "13"},
+    // Choices under INDEX, in parentheses, under a single choice, nested.
+    {"INDEX((CHOOSE({1,2},H1:H3,I1:I3)),3,2)", "1"},
+    {"INDEX(IF(TRUE,CHOOSE({1,2},H1:H3,I1:I3)),3,2)", "1"},
+    {NestedSwaps(1, false), "12"},
+    {NestedSwaps(40, false), "21"},
+    {NestedSwaps(41, true), "12"},
+    {NestedSwaps(40, true, true), "2211"},
+    {NestedSwaps(41, false, true), "1212"},
+};
+
+// The cell of case i: plain formulas in column K, array formulas in L; over
+// Sheet2's ranges in M and N.
+std::string ElementChoiceCell(size_t i, bool array, bool otherSheet) {
+  return std::string(1, static_cast<char>('K' + (array ? 1 : 0) + (otherSheet ? 2 : 0))) + std::to_string(20 + i);
+}
+
+// The formula with its ranges on Sheet2.
+std::string OnSheet2(const std::string& formula) {
+  static const std::regex range("([HI][0-9]+:[HI][0-9]+)");
+  return std::regex_replace(formula, range, "Sheet2!$1");
+}
+
+class ElementChoiceCases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int32_t sheet : {1, 2})
+      for (int32_t i = 0; i < 10; ++i) {
+        book.SetValue(sheet, i + 1, 8, dzv::TCellValue::FromNumber(kH[i]));
+        book.SetValue(sheet, i + 1, 9, dzv::TCellValue::FromNumber(kI[i]));
+      }
+    book.Recalc();
+  }
+  // What the case's one cell shows.
+  TGrid Ours(size_t i, bool array, bool otherSheet) {
+    const std::string& f = kElementChoiceCases[i].Formula;
+    return ShownInOneCell(GridOf(book.Eval(otherSheet ? OnSheet2(f) : f, ElementChoiceCell(i, array, otherSheet), array)));
+  }
+  static std::string Described(size_t i, bool array, bool otherSheet) {
+    return kElementChoiceCases[i].Formula.substr(0, 120) + (array ? " as an array formula" : "") +
+           (otherSheet ? " over Sheet2" : "");
+  }
+  TCalcTestWorkbook book;
+};
+
+TEST_F(ElementChoiceCases, MatchTheCommittedResults) {
+  for (size_t i = 0; i < kElementChoiceCases.size(); ++i)
+    for (const bool array : {false, true})
+      for (const bool otherSheet : {false, true}) {
+        const TElementChoiceCase& c = kElementChoiceCases[i];
+        const char* expected = array && c.Array ? c.Array : c.Plain;
+        const TGrid ours = Ours(i, array, otherSheet);
+        EXPECT_TRUE(SameGrid(ours, ParseGrid(expected)))
+            << Described(i, array, otherSheet) << ": ours " << Shown(ours) << ", expected " << expected;
+      }
+}
+
+TEST_F(ElementChoiceCases, MatchLibreOffice) {
+  std::ostringstream data;
+  for (const char* sheet : {"", "Sheet2!"})
+    for (int i = 0; i < 10; ++i)
+      data << "value\t" << sheet << "H" << i + 1 << "\t" << kH[i] << "\nvalue\t" << sheet << "I" << i + 1 << "\t"
+           << kI[i] << "\n";
+  std::vector<TOfficeFormula> formulas;
+  for (size_t i = 0; i < kElementChoiceCases.size(); ++i)
+    for (const bool array : {false, true})
+      for (const bool otherSheet : {false, true}) {
+        const std::string& f = kElementChoiceCases[i].Formula;
+        formulas.push_back({array, ElementChoiceCell(i, array, otherSheet), otherSheet ? OnSheet2(f) : f});
+      }
+  const auto theirs = RecalculatedByTheOfficePrograms(formulas, data.str());
+  ASSERT_EQ(theirs.size(), formulas.size()) << "office_recalc.py gave no results for some cells";
+  for (size_t i = 0; i < kElementChoiceCases.size(); ++i)
+    for (const bool array : {false, true})
+      for (const bool otherSheet : {false, true}) {
+        const TGrid office = ParseGrid(theirs.at(ElementChoiceCell(i, array, otherSheet)).at("libreoffice"));
+        const TGrid ours = Ours(i, array, otherSheet);
+        if (const char* reason = kElementChoiceCases[i].Differs) {
+          EXPECT_FALSE(SameGrid(ours, office)) << Described(i, array, otherSheet) << " now agrees: " << reason;
+          continue;
+        }
+        EXPECT_TRUE(SameGrid(ours, office))
+            << Described(i, array, otherSheet) << ": ours " << Shown(ours) << ", LibreOffice " << Shown(office);
+      }
 }
 
 }  // namespace office_recalc_cases_test

@@ -6,11 +6,13 @@
 #
 # cells.tsv holds one cell a line, tab-separated:
 #   value    A1       3          a number
+#   value    Data!A1  3          a number on the sheet named Data (made when first named)
 #   formula  E1       =ROWS(A1:A3)
 #   array    G1:H1    =CHOOSE({1,2},"a","b")    an array formula over the range
-# The workbook is written with openpyxl (formulas without cached results),
-# so both programs calculate every formula on load. The results are read
-# back from the xlsx files they save, where each value keeps its kind.
+# Formulas go on the first sheet. The workbook is written with openpyxl
+# (formulas without cached results), so both programs calculate every
+# formula on load. The results are read back from the xlsx files they
+# save, where each value keeps its kind.
 #
 # Output, one line per formula or array line and program:
 #   E1 <tab> libreoffice <tab> 3
@@ -45,7 +47,9 @@ def write_workbook(cells, path):
     for kind, ref, text in cells:
         top = ref.split(':')[0]
         if kind == 'value':
-            sheet[top] = float(text)
+            name, _, cell = top.rpartition('!')
+            target = sheet if not name else book[name] if name in book.sheetnames else book.create_sheet(name)
+            target[cell] = float(text)
         else:
             sheet[top] = stored_formula(text)
             if kind == 'array':
