@@ -139,6 +139,18 @@ TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
   }
 }
 
+// The main window with the documents tab in front, wide enough for every
+// button of its bars, in the style chosen from the options window.
+void ShowDocumentsInStyle(TProgramRun& run, const char* style) {
+  ChooseStyle(run, style);
+  if (::testing::Test::HasFatalFailure()) return;
+  run.Options().hide();
+  app::TDravix1& w = run.Main();
+  w.TabControl1->setCurrentWidget(w.TabDocuments);
+  w.resize(1600, 800);
+  Settle();
+}
+
 // The documents tab's tool bars, drawn in the style: every icon stands out
 // from the bar (3:1 at least), as the bar shows it.
 TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
@@ -146,12 +158,8 @@ TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
   ScriptDialogs();
   TProgramRun run(Portable(FreshDir("dark-bars")));
   app::TDravix1& w = run.Main();
-  ChooseStyle(run, GetParam());
+  ShowDocumentsInStyle(run, GetParam());
   if (HasFatalFailure()) return;
-  run.Options().hide();
-  w.TabControl1->setCurrentWidget(w.TabDocuments);
-  w.resize(1600, 800);
-  Settle();
   app::TDocumentsTab& tab = w.DocumentsTab();
   int measured = 0;
   for (QToolBar* bar : std::initializer_list<QToolBar*>{tab.DvxRichEditorEditToolBar1, tab.DvxRichEditorFormatToolBar1,
@@ -276,12 +284,8 @@ TEST_P(ToolBarStyle, EveryPartOfEveryIconAndTheOverflowButtonStandOut) {
   ScriptDialogs();
   TProgramRun run(Portable(FreshDir("bar-parts")));
   app::TDravix1& w = run.Main();
-  ChooseStyle(run, GetParam());
+  ShowDocumentsInStyle(run, GetParam());
   if (HasFatalFailure()) return;
-  run.Options().hide();
-  w.TabControl1->setCurrentWidget(w.TabDocuments);
-  w.resize(1600, 800);
-  Settle();
   app::TDocumentsTab& tab = w.DocumentsTab();
   // Text selected: the buttons that need it are enabled too.
   tab.RichEditor1().InsertText(u"Some text");
