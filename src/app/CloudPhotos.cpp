@@ -208,6 +208,9 @@ void TCloudPhotos::CldOpenBtnClick() {
   picture.LoadFromFile(*file);
   main_.LanStage->Image13->SetBitmap(picture);
   main_.LanStage->Edit13C->setText(ToQString(plat::Trim(plat::FromUtf8(file->filename().string()))));
+  // The tab's file, shown on the status bar while the tab is in front.
+  main_.CURR_DOCUMENT = plat::Trim(plat::FromUtf8(file->string()));
+  main_.Label1->setText(ToQString(main_.CURR_DOCUMENT));
 }
 
 void TCloudPhotos::CldMovBtnClick() {

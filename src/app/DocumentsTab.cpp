@@ -206,7 +206,26 @@ void TDocumentsTab::LoadConvertedRTF(const fs::path& rtfFile) {
   reader.SetRichEditor(&scratch);
   reader.Load(rtfFile);
   TakeDocument(scratch);
-  documentName_ = convertingName_;
+  // What is on screen is the converted document: its file is the RTF the
+  // conversion wrote, never the PDF it came from.
+  SetDocumentName(plat::FromUtf8(rtfFile.string()));
+}
+
+void TDocumentsTab::DocumentReceived() {
+  RichEditorSpellCheckPanel1->Refresh();
+  // A new document with a name of its own in the downloads folder, so that
+  // saving it never proposes the file the document before it came from.
+  const UString base = main_.DWNLDPICTPATH + u"Received";
+  UString name = base + u".RTE";
+  constexpr int kMaxTries = 1000;
+  for (int n = 2; n <= kMaxTries && fs::exists(PathOf(name)); ++n) name = base + u" (" + plat::IntToStr(n) + u").RTE";
+  SetDocumentName(name);
+}
+
+void TDocumentsTab::SetDocumentName(UStringView name) {
+  documentName_ = UString(name);
+  main_.CURR_EDITDOC = documentName_;
+  if (main_.TabControl1->currentWidget() == main_.TabDocuments) main_.Label1->setText(plat::ToQString(documentName_));
 }
 
 void TDocumentsTab::DCOpenBtnClick() {
@@ -235,7 +254,6 @@ void TDocumentsTab::OpenDocument(UStringView path) {
     // The conversion window replaces the document when it succeeds.
     main_.Label1->setText(plat::ToQString(name));
     main_.CURR_EDITDOC = name;
-    convertingName_ = name;
     cnvPDF_->Start(name);
     return;
   }
@@ -318,7 +336,10 @@ void TDocumentsTab::DCSaveBtnClick() {
     editor_.SaveToText(file);
   }
   editor_.Modified = false;
+  // The bar shows the file the document now has, also when the tab comes
+  // back to the front.
   documentName_ = name;
+  main_.CURR_EDITDOC = name;
   main_.Label1->setText(plat::ToQString(name));
 }
 

@@ -63,9 +63,13 @@ class TDocumentsTab {
   // button does). False keeps the window open: Cancel, or a save that was
   // cancelled or failed.
   bool QueryCloseDocument();
-  // Replaces the document by the RTF file (the conversion's result); throws
-  // and leaves the document as it was when the file cannot be read.
+  // Replaces the document by the RTF file (the conversion's result), which
+  // becomes the document's file; throws and leaves the document as it was
+  // when the file cannot be read.
   void LoadConvertedRTF(const std::filesystem::path& rtfFile);
+  // The document was replaced by one received from a peer: it is named as
+  // a received document in the downloads folder.
+  void DocumentReceived();
   // A word just typed: a misspelt one becomes the checker's first
   // suggestion; error tells that it stays wrong.
   void RichEditor1CorrectWord(plat::UString& word, bool& error);
@@ -90,6 +94,8 @@ class TDocumentsTab {
   // document an untitled one in the data folder. Never the status label's
   // text, which the other tabs set to their own files.
   plat::UString ProposedSaveName() const;
+  // The document's file, shown on the status bar while the tab is in front.
+  void SetDocumentName(plat::UStringView name);
 
   TDravix1& main_;
   richedit::TDvxRichEditor& editor_;
@@ -99,8 +105,8 @@ class TDocumentsTab {
   std::unique_ptr<richedit::TDvxRichEditorSpellCheck> spellCheck_;
   TCnvPDF1* cnvPDF_;  // owned by the main window
   // The file the document was last opened from or saved to; empty for a
-  // new document. A PDF being converted becomes it once its result loads.
-  plat::UString documentName_, convertingName_;
+  // new document. An opened PDF's is the RTF it was converted to.
+  plat::UString documentName_;
 };
 
 }  // namespace app

@@ -448,6 +448,7 @@ void TLanShare::ReceiveDocument(plat::TRemoteResource& resource) {
           plat::TMsgDlgType::mtConfirmation))
     return;
   editor.ReplaceDocument(scratch);
+  main_.DocumentsTab().DocumentReceived();
   main_.DrawingsTab->Memo2->setPlainText(plat::ToQString(MemoLinesText(parts.Text)));
   SetStatus(u"Text Received from Computer or Mobile Device.");
 }

@@ -406,6 +406,7 @@ void TDravix1::TabControl1Change() {
   if (current == TabDocuments) Label1->setText(plat::ToQString(CURR_EDITDOC));
   else if (current == TabDrawings) Label1->setText(plat::ToQString(CURR_PICTURE));
   else if (current == TabSprdShts) Label1->setText(plat::ToQString(CURR_DATABASE));
+  else if (current == TabShare) Label1->setText(plat::ToQString(CURR_DOCUMENT));
 }
 
 void TDravix1::Timer1Timer() { Label2->setText(plat::ToQString(plat::FormatDateTime(u"ddddd tt", plat::Now()))); }

@@ -91,6 +91,8 @@ class TDravix1 : public QMainWindow {
   plat::UString FILE_DELIM = u"/";
   char16_t FILE_DELIM2 = u'/';
   plat::UString HELPPATH, STYLE_PATH, DWNLDPICTPATH, HLDCAPTION;
+  // The file of each tab (documents, drawings, spreadsheets, sharing),
+  // shown on the status bar when its tab comes to the front.
   plat::UString CURR_EDITDOC, CURR_PICTURE, CURR_DATABASE, CURR_DOCUMENT;
   plat::UString NODE_MODE, NODE_PATH, FONT_NAME;
   int32_t FONT_SIZE = 0;

@@ -455,6 +455,9 @@ TREElement* TDvxRichEditorBase::InsertElementAtCaret(std::unique_ptr<TREElement>
   TREElement* raw = e.get();
   const bool isRun = Is<TTextElement>(raw);
   auto textLen = [&] { return raw->TextLength(); };
+  // Where the caret stands on what was put in: after its text, or after a
+  // picture or other graphic, so that what is typed next follows it.
+  auto atEnd = [&] { return IsGraphic(raw) ? 1 : textLen(); };
   if (!c) {
     e->Font = Font;
     if (!AppendElement(std::move(e))) return nullptr;
@@ -468,7 +471,7 @@ TREElement* TDvxRichEditorBase::InsertElementAtCaret(std::unique_ptr<TREElement>
       r->Text += rest;
       return nullptr;
     }
-    SetCaret(raw, isRun ? textLen() : 0);
+    SetCaret(raw, atEnd());
     if (!rest.empty()) {
       auto copy = r->Copy();
       copy->Text = rest;
@@ -478,7 +481,7 @@ TREElement* TDvxRichEditorBase::InsertElementAtCaret(std::unique_ptr<TREElement>
     }
   } else if (Is<TTextElement>(c)) {
     if (!InsertElementAt(IndexOfElement(c), std::move(e))) return nullptr;
-    SetCaret(raw, textLen());
+    SetCaret(raw, atEnd());
   } else if (IsGraphic(c)) {
     if (Caret.CharIndex == 0) {
       if (!InsertElementAt(IndexOfElement(c), std::move(e))) return nullptr;
@@ -490,7 +493,7 @@ TREElement* TDvxRichEditorBase::InsertElementAtCaret(std::unique_ptr<TREElement>
              Is<TTabElement>(c)) {
     int32_t at = IndexOfElement(c) + (Caret.CharIndex == 0 ? 0 : 1);
     if (!InsertElementAt(at, std::move(e))) return nullptr;
-    SetCaret(raw, textLen());
+    SetCaret(raw, atEnd());
   } else {
     return nullptr;
   }

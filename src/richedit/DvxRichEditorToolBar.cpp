@@ -2,10 +2,13 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -36,56 +39,72 @@ void NoFocus(QToolBar& bar, QAction* action) {
   if (QWidget* w = bar.widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
 }
 
-// The best contrast any well covered pixel of the picture has against the
-// background, its semi-transparent pixels blended onto it.
-double InkContrast(const QImage& image, QRgb background, double enough) {
-  double best = 1;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (qAlpha(p) < 128) continue;
-      const int a = qAlpha(p);
-      auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a)) / 255; };
-      const QRgb shown = qRgb(mix(qRed(p), qRed(background)), mix(qGreen(p), qGreen(background)),
-                              mix(qBlue(p), qBlue(background)));
-      best = std::max(best, plat::ContrastRatio(shown, background));
-      if (best >= enough) return best;
+// The contrast every colour of a tool bar icon keeps against the bar: the
+// readable 3:1 for marks and strokes, with room for the edges of an icon
+// drawn smaller than its picture and for the lighter or darker face of a
+// pressed button.
+constexpr double kReadableContrast = 3.6;
+
+// The colour as near to c as reads on the background: c itself when it
+// does, else c with its lightness moved away from the background's (hue
+// and saturation kept) just far enough; when no lightness is enough, white
+// or black, whichever stands out more. Alpha is kept.
+QRgb ReadableColour(QRgb c, QRgb background) {
+  const QRgb opaque = c | 0xFF000000u;
+  if (plat::ContrastRatio(opaque, background) >= kReadableContrast) return c;
+  const double bg = plat::RelativeLuminance(background);
+  const QColor original = QColor::fromRgb(opaque);
+  float h, s, l;
+  original.getHslF(&h, &s, &l);
+  auto withLightness = [&](double v) { return QColor::fromHslF(h, s, static_cast<float>(v)).rgb(); };
+  // Luminance grows with lightness at a fixed hue and saturation, so the
+  // nearest lightness that reaches a luminance is found by halving.
+  auto nearest = [&](double from, double to, auto&& enough) {
+    for (int i = 0; i < 24; ++i) {
+      const double mid = (from + to) / 2;
+      (enough(withLightness(mid)) ? to : from) = mid;
     }
-  return best;
+    return to;
+  };
+  const double lighter = kReadableContrast * (bg + 0.05) - 0.05;  // luminance needed above the background
+  const double darker = (bg + 0.05) / kReadableContrast - 0.05;   // and below it
+  double best = -1;
+  if (lighter <= 1)
+    best = nearest(l, 1.0, [&](QRgb v) { return plat::RelativeLuminance(v) >= lighter; });
+  if (darker >= 0) {
+    const double down = nearest(l, 0.0, [&](QRgb v) { return plat::RelativeLuminance(v) <= darker; });
+    if (best < 0 || l - down < best - l) best = down;
+  }
+  QRgb out;
+  if (best >= 0)
+    out = withLightness(best);
+  else
+    out = plat::ContrastRatio(0xFFFFFFFFu, background) >= plat::ContrastRatio(0xFF000000u, background) ? 0xFFFFFFFFu
+                                                                                                       : 0xFF000000u;
+  return (out & 0x00FFFFFFu) | (c & 0xFF000000u);
 }
 
-// Its lightness turned over (dark ink becomes light), hue and alpha kept.
-QImage LightnessInverted(QImage image) {
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      QColor c = QColor::fromRgba(image.pixel(x, y));
-      float h, s, l, a;
-      c.getHslF(&h, &s, &l, &a);
-      c.setHslF(h, s, 1.0f - l, a);
-      image.setPixel(x, y, c.rgba());
-    }
-  return image;
-}
-
-// The icon as it reads on the background: unchanged when it has enough
-// contrast there (3:1), else with its lightness turned over where that
-// reads better.
+// The icon as it reads on the background: every colour of it (letters,
+// digits, strokes and fills alike, each judged on its own) stands out from
+// the background; colours that do already are kept.
 QIcon ReadableIcon(const QIcon& icon, QRgb background) {
-  constexpr double kEnough = 3.0;
   QIcon out;
   bool changed = false;
+  QHash<QRgb, QRgb> done;
   for (const QSize size : icon.availableSizes()) {
-    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-    const double now = InkContrast(image, background, kEnough);
-    QImage shown = image;
-    if (now < kEnough) {
-      QImage inverted = LightnessInverted(image);
-      if (InkContrast(inverted, background, kEnough) > now) {
-        shown = std::move(inverted);
-        changed = true;
+    QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (qAlpha(p) == 0) continue;
+        auto found = done.constFind(p);
+        if (found == done.constEnd()) found = done.insert(p, ReadableColour(p, background));
+        if (*found != p) {
+          image.setPixel(x, y, *found);
+          changed = true;
+        }
       }
-    }
-    out.addPixmap(QPixmap::fromImage(shown));
+    out.addPixmap(QPixmap::fromImage(image));
   }
   return changed ? out : icon;
 }
@@ -191,6 +210,20 @@ void TDvxRichEditorToolBar::AdaptIcon(QObject* target, const QIcon& icon) {
 void TDvxRichEditorToolBar::AdaptIcons() {
   for (const auto& [target, icon] : icons_)
     if (target) AdaptIcon(target, icon);
+  AdaptOverflowButton();
+}
+
+void TDvxRichEditorToolBar::AdaptOverflowButton() {
+  // The overflow button (») takes the style's arrow, which the style may
+  // draw in a colour of its own light palette: it gets the arrow drawn to
+  // read on this bar, as the bar's own icons are.
+  auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  if (!more) return;
+  QStyleOption option;
+  option.initFrom(more);
+  const QStyle::StandardPixmap arrow = orientation() == Qt::Horizontal ? QStyle::SP_ToolBarHorizontalExtensionButton
+                                                                      : QStyle::SP_ToolBarVerticalExtensionButton;
+  more->setIcon(ReadableIcon(style()->standardIcon(arrow, &option, more), palette().color(backgroundRole()).rgb()));
 }
 
 void TDvxRichEditorToolBar::changeEvent(QEvent* event) {
@@ -203,6 +236,9 @@ bool TDvxRichEditorToolBar::eventFilter(QObject* watched, QEvent* event) {
   // room; it is hooked before it can be opened.
   auto* more = qobject_cast<QToolButton*>(watched);
   const QEvent::Type type = event->type();
+  // Its arrow is drawn for the bar as the bar is whenever it comes into
+  // view: a change of style may have given it the style's own again.
+  if (more && type == QEvent::Show) AdaptOverflowButton();
   if (more && (type == QEvent::Show || type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
     QMenu* menu = more->menu();
     if (menu && menu != overflowMenu_) {

@@ -101,8 +101,8 @@ class TDvxRichEditorToolBar : public QToolBar, public IDvxRichEditorToolBar, pub
   // The editor's change notification (modification counter and OnChange).
   static void NotifyChange(TDvxRichEditor& editor);
   // An icon shown by the bar (on a button of its own or on the entries of
-  // a picker's drop-down): it is drawn lighter where the style's bar
-  // background is too dark for it.
+  // a picker's drop-down): each of its colours that does not stand out from
+  // the style's bar background is drawn lighter or darker until it does.
   void KeepIconReadable(QObject* target, const QIcon& icon);
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +111,7 @@ class TDvxRichEditorToolBar : public QToolBar, public IDvxRichEditorToolBar, pub
   // The icons as drawn for the bar's background.
   void AdaptIcon(QObject* target, const QIcon& icon);
   void AdaptIcons();
+  void AdaptOverflowButton();
   // The bar's overflow menu (») lists the buttons the bar has no room for;
   // a picker that did not fit comes in as a submenu of its choices.
   void AddHiddenPickers(QMenu& menu);

@@ -186,8 +186,12 @@ void TDvxRichEditorBase::SetSelectionError(bool on) {
 
 void TDvxRichEditorBase::MarkSelectionError(bool on) {
   if (!HasSelection()) return;
+  // A spelling mark is no edit of the document, nor is the cut of a run at
+  // the word's ends that it takes: the document stays as it was saved.
+  const bool modified = Modified;
   ApplyToSelection(TSelectionType::stDefault, TSnapshot::None, nullptr,
                    [&](TREElement& e) { ForText(e, [&](TTextElement& t) { t.Error = on; }); });
+  Modified = modified;
 }
 
 void TDvxRichEditorBase::SetSelectionAttribute(bool error) {

@@ -185,9 +185,12 @@ void TDvxRichEditor::HandleKey(uint16_t key, int32_t mode) {
           end ? scroller_.ScrollToEndPosition() : scroller_.ScrollToStartPosition();
           SyncClientArea();
         }
-        if (end)
-          SetCaret(LastElement(), static_cast<int32_t>(LastElement()->Text.size()));
-        else
+        if (end) {
+          // The document's end: after its last text, or after the picture
+          // it ends with.
+          TREElement* last = LastElement();
+          SetCaret(last, IsGraphic(last) ? 1 : static_cast<int32_t>(last->Text.size()));
+        } else
           SetCaret(FirstElement(), 0);
         Caret.EOL = end && mode == 3;
         if (mode == 2) {

@@ -449,7 +449,9 @@ TREElement* TDvxRichEditorBase::InsertParagraphBreak(bool addBullet, TBulletType
       made = InsertElementAt(pos, std::move(br));
       TREElement* last = made;
       if (addBullet && made) last = InsertElementAt(pos + 1, NewBullet(type, *e, family, bulletIndent));
-      if (after && last) SetCaret(last, addBullet ? 1 : 0);
+      // After the break (or the new item's bullet): what is typed next
+      // starts the new line.
+      if (after && last) SetCaret(last, 1);
     } else if (Is<TLineBreakElement>(e)) {
       if (Is<TBulletEnd>(n) && Is<TBulletElement>(p)) {
         RemoveElement(p);

@@ -588,6 +588,11 @@ void TDvxRichEditorBase::Undo() {
     PushUndo();
     --undoIndex_;
     copiesStand = ShareUndoCopies;
+  } else if (!kept && undoIndex_ > 0) {
+    // The step at the index is the document as it stands (a Redo leaves
+    // the index on the step it brought back): bringing it back would
+    // change nothing, so the step below it is the one undone to.
+    --undoIndex_;
   }
   RestoreSnapshot(copiesStand);
   if (undoIndex_ > 0) --undoIndex_;

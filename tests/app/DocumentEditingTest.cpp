@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
@@ -29,6 +32,7 @@
 #include "PressAsUser.h"
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
+#include "app/DrawingsTab.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
@@ -608,6 +612,206 @@ TEST(DocumentSpelling, OpeningADocumentEmptiesTheCorrectionPanel) {
   EXPECT_EQ(plat::ToUtf8(panel.ErrorWord()), "");
   EXPECT_EQ(panel.SuggestionList()->count(), 0);
   EXPECT_TRUE(panel.CorrectionEdit()->text().isEmpty());
+}
+
+// The document as its reader sees it: the text of the runs, "[picture]"
+// for a picture and "|" for a line break.
+std::string Reading(const TDvxRichEditor& ed) {
+  std::string out;
+  for (const auto& e : ed.Elements()) {
+    if (dynamic_cast<const richedit::TPictureElement*>(e.get())) out += "[picture]";
+    else if (dynamic_cast<const TLineBreakElement*>(e.get())) out += "|";
+    else if (auto* t = dynamic_cast<const TTextElement*>(e.get())) out += plat::ToUtf8(t->Text);
+  }
+  return out;
+}
+
+// The ways a user puts a picture into the document.
+enum class PictureFrom { ToolBar, DrawingsAdd, PastedByKey, PastedByButton };
+
+const char* Name(PictureFrom from) {
+  switch (from) {
+    case PictureFrom::ToolBar: return "the tool bar's picture button";
+    case PictureFrom::DrawingsAdd: return "Drawings' Add";
+    case PictureFrom::PastedByKey: return "a PNG pasted with Ctrl+V";
+    case PictureFrom::PastedByButton: return "a PNG pasted with the Paste button";
+  }
+  return "";
+}
+
+// A small picture in a file of the window's folder, the same on the clipboard.
+fs::path PictureFile(EditorWindow& w) {
+  const fs::path png = w.Dir() / "dot.png";
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  EXPECT_TRUE(image.save(QString::fromStdString(png.string())));
+  return png;
+}
+
+void InsertPicture(EditorWindow& w, PictureFrom from) {
+  const fs::path png = PictureFile(w);
+  switch (from) {
+    case PictureFrom::ToolBar:
+      ScriptDialogs().Paths.push_back(png);
+      ASSERT_TRUE(w.Press(&w.FormatBar(), w.FormatBar().Image()));
+      break;
+    case PictureFrom::DrawingsAdd: {
+      app::TDravix1& m = w.Main();
+      m.TabControl1->setCurrentWidget(m.TabDrawings);
+      m.DrawingsTab->OpenPicture(png);
+      ASSERT_TRUE(PressAsUser(m.DrawingsTab->DAddBtn));
+      ASSERT_EQ(m.TabControl1->currentWidget(), m.TabDocuments);
+      break;
+    }
+    case PictureFrom::PastedByKey:
+    case PictureFrom::PastedByButton: {
+      auto* data = new QMimeData;
+      data->setData("image/png", QByteArray::fromStdString(ReadAll(png)));
+      QGuiApplication::clipboard()->setMimeData(data);
+      if (from == PictureFrom::PastedByKey) w.Key(Qt::Key_V, Qt::ControlModifier);
+      else ASSERT_TRUE(w.Press(&w.EditBar(), w.EditBar().PasteButton()));
+      break;
+    }
+  }
+  Settle();
+  w.Widget().setFocus();
+  Settle();
+}
+
+// Text typed after a picture is put in follows the picture, Return starts
+// the line after it, and Ctrl+End reaches past a picture that ends the
+// document: after any insert the caret stands after the picture.
+TEST(DocumentPictures, WhatIsTypedAfterAnInsertedPictureFollowsIt) {
+  struct Case {
+    PictureFrom from;
+    const char16_t* after;  // typed after the insert; "\r" is Return
+    std::string reading;    // how the document starts then
+  } cases[] = {
+      {PictureFrom::ToolBar, u"ZZZ", "AAA [picture]ZZZ"},
+      {PictureFrom::DrawingsAdd, u"ZZZ", "AAA [picture]ZZZ"},
+      {PictureFrom::PastedByKey, u"ZZZ", "AAA [picture]ZZZ"},
+      {PictureFrom::PastedByButton, u"ZZZ", "AAA [picture]ZZZ"},
+      {PictureFrom::ToolBar, u"\rB", "AAA [picture]|B"},
+      {PictureFrom::DrawingsAdd, u"\rB", "AAA [picture]|B"},
+      {PictureFrom::PastedByKey, u"\rB", "AAA [picture]|B"},
+      {PictureFrom::PastedByButton, u"\rB", "AAA [picture]|B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Name(c.from)) + ", then " + plat::ToUtf8(c.after));
+    EditorWindow w("picture-caret");
+    w.Type(u"AAA ");
+    InsertPicture(w, c.from);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Pictures(w.Editor()), 1);
+    w.Type(c.after);
+    EXPECT_EQ(Reading(w.Editor()).substr(0, c.reading.size()), c.reading) << Reading(w.Editor());
+  }
+
+  // A document that ends with a picture: Ctrl+End goes past it, from the
+  // start and from the text before it.
+  for (const Qt::Key before : {Qt::Key_Home, Qt::Key_Left}) {
+    SCOPED_TRACE(before == Qt::Key_Home ? "from the start" : "from before the picture");
+    EditorWindow w("picture-end");
+    w.Type(u"AAA ");
+    InsertPicture(w, PictureFrom::ToolBar);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Reading(w.Editor()), "AAA [picture]");
+    w.Key(before, before == Qt::Key_Home ? Qt::ControlModifier : Qt::NoModifier);
+    w.Key(Qt::Key_End, Qt::ControlModifier);
+    w.Type(u"Z");
+    EXPECT_EQ(Reading(w.Editor()), "AAA [picture]Z");
+  }
+}
+
+// Undo, Redo and Undo again, by keys and by the edit bar's buttons: each
+// press takes one step, also the Undo right after a Redo.
+TEST(DocumentUndo, EachUndoAfterARedoTakesAStepBack) {
+  struct Step {
+    char press;  // 'z' Undo, 'y' Redo; a letter in upper case types it
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    bool buttons;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"keys", false, {{'A', "A"}, {'z', ""}, {'y', "A"}, {'z', ""}, {'y', "A"}}},
+      {"buttons", true, {{'A', "A"}, {'z', ""}, {'y', "A"}, {'z', ""}, {'y', "A"}}},
+      {"two steps, keys", false,
+       {{'A', "A"}, {'<', "A"}, {'B', "BA"}, {'z', "A"}, {'z', ""}, {'y', "A"}, {'y', "BA"}, {'z', "A"}, {'z', ""},
+        {'y', "A"}, {'z', ""}}},
+      {"two steps, buttons", true,
+       {{'A', "A"}, {'<', "A"}, {'B', "BA"}, {'z', "A"}, {'y', "BA"}, {'z', "A"}, {'y', "BA"}, {'z', "A"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorWindow w("undo-redo");
+    std::string pressed;
+    for (const Step& s : c.steps) {
+      pressed += s.press;
+      w.Widget().setFocus();
+      if (s.press == 'z' || s.press == 'y') {
+        QAction* button = s.press == 'z' ? w.EditBar().UndoButton() : w.EditBar().RedoButton();
+        if (c.buttons) ASSERT_TRUE(w.Press(&w.EditBar(), button)) << pressed;
+        else w.Key(s.press == 'z' ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+      } else if (s.press == '<') {
+        w.Key(Qt::Key_Home);  // a caret move: what is typed next is a step of its own
+      } else {
+        w.Type(std::u16string(1, static_cast<char16_t>(s.press)));
+      }
+      EXPECT_EQ(w.Text(), s.text) << "after " << pressed;
+    }
+  }
+}
+
+// A document with misspelt words, checked with the proofing bar's button:
+// the words are marked, and the document still counts as unchanged, so
+// neither closing nor opening another file asks to save it.
+TEST(DocumentSpelling, ACheckMarksWordsButChangesNothing) {
+  struct Case {
+    const char* file;
+    const char* content;
+    bool closeAfter;  // else another file is opened
+  } cases[] = {
+      {"misspelt.txt", "Thiss sentense has mispelt wordz in it.", true},
+      {"misspelt.txt", "Thiss sentense has mispelt wordz in it.", false},
+      {"misspelt.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Thiss sentense has \\b mispelt\\b0  wordz.\\par}",
+       true},
+      {"misspelt.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Thiss sentense has \\b mispelt\\b0  wordz.\\par}",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.closeAfter ? ", then closed" : ", then another file opened"));
+    EditorWindow w("spell-check");
+    if (!w.HasDictionary()) GTEST_SKIP() << "no en_US dictionary";
+    const fs::path file = w.Dir() / c.file;
+    std::ofstream(file) << c.content;
+    auto& dialogs = ScriptDialogs();
+    dialogs.Paths.push_back(file);
+    ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
+    ASSERT_NE(w.Text().find("sentense"), std::string::npos) << w.Text();
+    ASSERT_FALSE(w.Editor().Modified);
+
+    richedit::TDvxRichEditorProofingToolBar& proofing = *w.Tab().DvxRichEditorProofingToolBar1;
+    ASSERT_TRUE(w.Press(&proofing, proofing.SpellCheckButton()));
+    for (int i = 0; i < 500 && !w.Tab().RichEditorSpellCheckPanel1->isVisible(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(w.Tab().RichEditorSpellCheckPanel1->isVisible()) << "the check did not finish";
+    EXPECT_GE(w.Editor().ErrorCount(), 3);
+    EXPECT_EQ(plat::ToUtf8(w.Tab().RichEditorSpellCheckPanel1->ErrorWord()), "Thiss");
+    EXPECT_FALSE(w.Editor().Modified);
+
+    auto& asked = ScriptDialogs();
+    if (c.closeAfter) {
+      EXPECT_TRUE(w.Main().close());
+    } else {
+      const fs::path other = w.Dir() / "other.txt";
+      std::ofstream(other) << "another text";
+      asked.Paths.push_back(other);
+      ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
+      EXPECT_EQ(w.Text(), "another text\r\n");
+    }
+    EXPECT_EQ(asked.Count(Kind::Question), 0u) << plat::ToUtf8(asked.Shown.empty() ? u"" : asked.Shown[0].text);
+  }
 }
 
 }  // namespace

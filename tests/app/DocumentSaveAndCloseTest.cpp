@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -22,13 +23,17 @@
 
 #include "AppTestSupport.h"
 #include "app/CloudPhotos.h"
+#include "app/CnvPDF.h"
 #include "app/DocumentsTab.h"
 #include "app/DrawingsTab.h"
 #include "app/LanStage.h"
 #include "app/SpreadSheetsTab.h"
 #include "platform/ui/QtDialogService.h"
+#include "PressAsUser.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
+#include "richedit/RichEditorPDFIO.h"
+#include "richedit/RichEditorWidget.h"
 
 namespace {
 
@@ -434,6 +439,135 @@ TEST(DocumentClose, TheSaveProposesTheDocumentsOwnNameFromEveryTab) {
       EXPECT_NE(saved.find("Dear reader"), std::string::npos);
     }
   }
+}
+
+// Keys typed into the document as the keyboard sends them, with the editor
+// focused as after a click into it.
+void TypeIntoDocument(app::TDravix1& w, const char* text) {
+  QWidget* editor = w.RichEditor1().Widget();
+  Settle();
+  QApplication::setActiveWindow(&w);
+  editor->setFocus();
+  Settle();
+  QTest::keyClicks(editor, QString::fromLatin1(text));
+}
+
+// A PDF opened on the documents tab comes in converted: what is on screen
+// is the converted document, so saving it when the window closes proposes
+// the RTF it was converted to, and the PDF keeps its bytes.
+TEST(DocumentClose, AnOpenedPdfIsNeverWrittenOver) {
+  ASSERT_EQ(Shell("command -v pdftohtml >/dev/null && echo yes"), "yes\n")
+      << "pdftohtml missing (scripts/install-deps installs it)";
+  const fs::path dir = FreshDir("close-pdf");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  const fs::path pdf = dir / "docs" / "conv.pdf";
+  fs::create_directories(pdf.parent_path());
+  {
+    richedit::TDvxRichEditorBase source;
+    source.AddText(u"Quarterly figures");
+    source.AddLineBreak();
+    source.AddText(u"All regions grew.");
+    richedit::TDvxRichEditorPDFIO io(&source);
+    io.Options().DefaultFont.SetName(u"Arial");
+    io.Save(pdf);
+  }
+  const std::string original = ReadAll(pdf);
+  ASSERT_TRUE(original.starts_with("%PDF-"));
+
+  auto& dialogs = AcceptProposedNames();
+  dialogs.Paths.push_back(pdf);
+  ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCOpenBtn));
+  richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
+  for (int i = 0; i < 1000 && plat::ToUtf8(ed.PlainText()).find("regions") == std::string::npos; ++i) QTest::qWait(10);
+  ASSERT_NE(plat::ToUtf8(ed.PlainText()).find("All regions grew."), std::string::npos) << "not converted";
+  ASSERT_FALSE(ed.Modified);
+  TypeIntoDocument(w, " Checked");
+  ASSERT_TRUE(ed.Modified);
+
+  dialogs.Choices.push_back(TMsgDlgResult::mrYes);
+  EXPECT_TRUE(w.close());
+  ASSERT_EQ(dialogs.Count(Kind::SaveFile), 1u);
+  const fs::path converted = dir / "docs" / "conv.RTF";
+  EXPECT_EQ(plat::ToUtf8(dialogs.FileRequests.back().FileName), converted.string());
+  EXPECT_EQ(ReadAll(pdf), original) << "the PDF was written over";
+  const std::string saved = ReadAll(converted);
+  EXPECT_TRUE(saved.starts_with("{\\rtf")) << saved.substr(0, 40);
+  EXPECT_NE(saved.find("Checked"), std::string::npos);
+  EXPECT_NE(saved.find("Quarterly figures"), std::string::npos);
+  EXPECT_EQ(saved.find("PDF Header"), std::string::npos);
+}
+
+// Clicks the tab of the main window, as a user does.
+void ClickTab(app::TDravix1& w, QWidget* page) {
+  QTabBar* bar = w.TabControl1->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w.TabControl1->indexOf(page)).center());
+  Settle();
+  ASSERT_EQ(w.TabControl1->currentWidget(), page);
+}
+
+std::string Bar(app::TDravix1& w) { return w.Label1->text().toStdString(); }
+
+// The status bar shows the file of the tab in front: the document's new
+// name after a Save As, whichever tab was in front in between; the LAN
+// tab's own file on the LAN tab, never the file of the tab before it.
+TEST(DocumentStatus, TheBarShowsTheFileOfTheTabInFront) {
+  const fs::path dir = FreshDir("status-bar");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  const fs::path opened = dir / "doc_paragraphs.rtf", saved = dir / "rt_doc_paragraphs.rtf";
+  std::ofstream(opened) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First paragraph.\\par Second paragraph.\\par}";
+  const fs::path picture = dir / "pics" / "out1.png", photo = dir / "photos" / "beach.png";
+  for (const fs::path& p : {picture, photo}) {
+    fs::create_directories(p.parent_path());
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(p.string())));
+  }
+
+  auto& dialogs = ScriptDialogs();
+  dialogs.Paths.push_back(opened);
+  ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCOpenBtn));
+  EXPECT_EQ(Bar(w), opened.string());
+  dialogs.Paths.push_back(saved);
+  ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCSaveBtn));
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(Bar(w), saved.string());
+
+  struct Visit {
+    const char* name;
+    QWidget* page;
+    std::string shown;  // the bar with the tab in front
+  };
+  // Before the other tabs opened anything, and after.
+  for (bool filesOpened : {false, true}) {
+    SCOPED_TRACE(filesOpened ? "every tab has a file" : "only the document has a file");
+    if (filesOpened) {
+      ClickTab(w, w.TabDrawings);
+      w.DrawingsTab->OpenPicture(picture);
+      ClickTab(w, w.TabShare);
+      dialogs.Paths.push_back(photo);
+      ASSERT_TRUE(PressAsUser(w.CloudPhotos->CldOpenBtn));
+    }
+    const Visit visits[] = {
+        {"Drawings/Images", w.TabDrawings, filesOpened ? picture.string() : ""},
+        {"LAN / Cloud / EMail", w.TabShare, filesOpened ? photo.string() : ""},
+        {"Edit Document", w.TabDocuments, saved.string()},
+        {"LAN / Cloud / EMail", w.TabShare, filesOpened ? photo.string() : ""},
+        {"Spread Sheets", w.TabSprdShts, ""},
+        {"LAN / Cloud / EMail", w.TabShare, filesOpened ? photo.string() : ""},
+        {"Edit Document", w.TabDocuments, saved.string()},
+    };
+    for (const Visit& v : visits) {
+      ClickTab(w, v.page);
+      EXPECT_EQ(Bar(w), v.shown) << v.name;
+    }
+  }
+  // The next save proposes the name saved under.
+  auto& next = ScriptDialogs();
+  ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCSaveBtn));
+  ASSERT_EQ(next.Count(Kind::SaveFile), 1u);
+  EXPECT_EQ(plat::ToUtf8(next.FileRequests.back().FileName), saved.string());
 }
 
 }  // namespace

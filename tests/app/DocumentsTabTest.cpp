@@ -498,7 +498,9 @@ TEST(DocumentsTab, OpeningAPDFConvertsItThroughTheWindow) {
   EXPECT_FALSE(cnv.isVisible());
   EXPECT_EQ(dialogs.Count(Kind::Message), 0u);
   EXPECT_NE(PlainText(w).find("Body line 338"), std::string::npos);
-  EXPECT_EQ(plat::ToUtf8(w.CURR_EDITDOC), (dir / "three.pdf").string());
+  // The document on screen is the converted one, in the RTF beside the PDF.
+  EXPECT_EQ(plat::ToUtf8(w.CURR_EDITDOC), (dir / "three.RTF").string());
+  EXPECT_EQ(w.Label1->text().toStdString(), (dir / "three.RTF").string());
 
   // Saved as .rtf afterwards: the converted document is written.
   auto& save = ScriptDialogs();

@@ -333,6 +333,36 @@ TEST_F(PythonPeer, APeersNameIsShownSanitisedInTheReplaceQuestion) {
   EXPECT_TRUE(editor.Modified);  // answered No: the open document stays
 }
 
+// A document received from a peer replaces the open one and takes a name
+// of its own: the status bar shows it with the documents tab in front, and
+// saving it proposes it, so the file the open document came from stays.
+TEST_F(PythonPeer, AReceivedDocumentTakesANameOfItsOwn) {
+  const fs::path letter = dir_ / "letter.rtf";
+  std::ofstream(letter) << "{\\rtf1\\ansi Dear reader\\par}";
+  const std::string before = ReadAll(letter);
+  B().DocumentsTab().OpenDocument(plat::FromUtf8(letter.string()));
+  richedit::TDvxRichEditorBase sent;
+  sent.AddText(u"from the peer");
+  const plat::TBytes doc = NativeStream(sent);
+  std::ofstream(dir_ / "doc.bin", std::ios::binary).write(reinterpret_cast<const char*>(doc.data()),
+                                                           static_cast<std::streamsize>(doc.size()));
+  const std::string out = Run({"--resource", "TextR=@" + (dir_ / "doc.bin").string()});
+  EXPECT_NE(out.find("sent"), std::string::npos) << out;
+  richedit::TDvxRichEditor& editor = B().DocumentsTab().RichEditor1();
+  ASSERT_TRUE(WaitFor([&] { return plat::ToUtf8(editor.PlainText()).find("from the peer") != std::string::npos; }));
+  const std::string received = (dir_ / "b" / "DownLoads" / "Received.RTE").string();
+  B().TabControl1->setCurrentWidget(B().TabShare);
+  B().TabControl1->setCurrentWidget(B().TabDocuments);
+  EXPECT_EQ(Status(B()), received);
+
+  auto& dialogs = AcceptProposedNames();
+  B().DocumentsTab().DCSaveBtnClick();
+  ASSERT_EQ(dialogs.Count(Kind::SaveFile), 1u);
+  EXPECT_EQ(plat::ToUtf8(dialogs.FileRequests.back().FileName), received);
+  EXPECT_EQ(ReadAll(letter), before);
+  EXPECT_NE(ReadAll(received).find("from the peer"), std::string::npos);
+}
+
 // Connections that never pair are turned away, and the status says how many.
 TEST_F(PythonPeer, RefusedConnectionsAreCountedInTheStatus) {
   B().Label1->setText("before");

@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "PressAsUser.h"
@@ -136,6 +139,18 @@ TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
   }
 }
 
+// The main window with the documents tab in front, wide enough for every
+// button of its bars, in the style chosen from the options window.
+void ShowDocumentsInStyle(TProgramRun& run, const char* style) {
+  ChooseStyle(run, style);
+  if (::testing::Test::HasFatalFailure()) return;
+  run.Options().hide();
+  app::TDravix1& w = run.Main();
+  w.TabControl1->setCurrentWidget(w.TabDocuments);
+  w.resize(1600, 800);
+  Settle();
+}
+
 // The documents tab's tool bars, drawn in the style: every icon stands out
 // from the bar (3:1 at least), as the bar shows it.
 TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
@@ -143,12 +158,8 @@ TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
   ScriptDialogs();
   TProgramRun run(Portable(FreshDir("dark-bars")));
   app::TDravix1& w = run.Main();
-  ChooseStyle(run, GetParam());
+  ShowDocumentsInStyle(run, GetParam());
   if (HasFatalFailure()) return;
-  run.Options().hide();
-  w.TabControl1->setCurrentWidget(w.TabDocuments);
-  w.resize(1600, 800);
-  Settle();
   app::TDocumentsTab& tab = w.DocumentsTab();
   int measured = 0;
   for (QToolBar* bar : std::initializer_list<QToolBar*>{tab.DvxRichEditorEditToolBar1, tab.DvxRichEditorFormatToolBar1,
@@ -165,6 +176,159 @@ TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
   }
   EXPECT_GT(measured, 15);
 }
+
+// Where the icon stands in the shot of the button's area: the offset at
+// which its opaque pixels match the shot best (exactly, when it is drawn
+// as it is).
+QPoint IconPosition(const QImage& shot, const QRect& area, const QImage& icon) {
+  QPoint best;
+  long bestMiss = -1;
+  for (int y = area.top(); y + icon.height() <= area.bottom() + 1; ++y)
+    for (int x = area.left(); x + icon.width() <= area.right() + 1; ++x) {
+      long miss = 0;
+      for (int j = 0; j < icon.height() && (bestMiss < 0 || miss < bestMiss); ++j)
+        for (int i = 0; i < icon.width(); ++i) {
+          const QRgb p = icon.pixel(i, j);
+          if (qAlpha(p) != 255) continue;
+          const QRgb s = shot.pixel(x + i, y + j);
+          miss += std::abs(qRed(p) - qRed(s)) + std::abs(qGreen(p) - qGreen(s)) + std::abs(qBlue(p) - qBlue(s));
+        }
+      if (bestMiss < 0 || miss < bestMiss) {
+        bestMiss = miss;
+        best = QPoint(x, y);
+      }
+    }
+  return best;
+}
+
+struct TGlyphPart {
+  QRgb colour;
+  int pixels;
+  double contrast;  // of its wholly covered pixels on the bar, at best
+};
+
+// The parts of a button's icon, each measured where the bar draws it. A
+// part is a run of touching pixels of one colour in the icon's largest
+// picture (a letter, a digit, a stroke, a fill); on the bar the icon is
+// drawn smaller, and a part is measured on the pixels of the shot it covers
+// wholly, against the commonest colour of the button (its background).
+std::vector<TGlyphPart> GlyphParts(const QImage& shot, const QRect& area, const QIcon& icon, QSize drawn) {
+  QSize largest;
+  for (const QSize& s : icon.availableSizes())
+    if (s.width() > largest.width()) largest = s;
+  const QImage art = icon.pixmap(largest).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage shown = icon.pixmap(drawn).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QPoint at = IconPosition(shot, area, shown);
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+
+  // The parts, as numbers per pixel of the largest picture.
+  std::vector<int> part(static_cast<size_t>(art.width() * art.height()), -1);
+  std::vector<TGlyphPart> parts;
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x) {
+      const QRgb c = art.pixel(x, y);
+      if (qAlpha(c) != 255 || part[y * art.width() + x] >= 0) continue;
+      const int n = static_cast<int>(parts.size());
+      parts.push_back({c, 0, 1});
+      std::vector<QPoint> todo{{x, y}};
+      part[y * art.width() + x] = n;
+      while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        ++parts[n].pixels;
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+          const QPoint q = p + d;
+          if (q.x() < 0 || q.y() < 0 || q.x() >= art.width() || q.y() >= art.height()) continue;
+          int& mark = part[q.y() * art.width() + q.x()];
+          if (mark < 0 && art.pixel(q) == c) {
+            mark = n;
+            todo.push_back(q);
+          }
+        }
+      }
+    }
+  // Each pixel of the drawn icon, sampled 4 x 4: the part that covers it
+  // wholly, if one does.
+  const double scale = static_cast<double>(art.width()) / shown.width();
+  for (int j = 0; j < shown.height(); ++j)
+    for (int i = 0; i < shown.width(); ++i) {
+      int whole = -2;
+      for (int sy = 0; sy < 4 && whole != -1; ++sy)
+        for (int sx = 0; sx < 4 && whole != -1; ++sx) {
+          const int x = std::min(art.width() - 1, static_cast<int>((i + (sx + 0.5) / 4) * scale));
+          const int y = std::min(art.height() - 1, static_cast<int>((j + (sy + 0.5) / 4) * scale));
+          const int p = part[y * art.width() + x];
+          whole = whole == -2 || whole == p ? p : -1;
+        }
+      if (whole < 0) continue;
+      TGlyphPart& g = parts[static_cast<size_t>(whole)];
+      g.contrast = std::max(g.contrast, Contrast(shot.pixel(at.x() + i, at.y() + j), background));
+    }
+  return parts;
+}
+
+// The documents tab's tool bars in every shipped style: each part of each
+// icon (a letter, a digit, a stroke) and the overflow button (») stand out
+// from the bar by 3:1 at least, as the bar is drawn.
+class ToolBarStyle : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { qApp->setStyleSheet(QString()); }
+};
+
+TEST_P(ToolBarStyle, EveryPartOfEveryIconAndTheOverflowButtonStandOut) {
+  SCOPED_TRACE(GetParam());
+  ScriptDialogs();
+  TProgramRun run(Portable(FreshDir("bar-parts")));
+  app::TDravix1& w = run.Main();
+  ShowDocumentsInStyle(run, GetParam());
+  if (HasFatalFailure()) return;
+  app::TDocumentsTab& tab = w.DocumentsTab();
+  // Text selected: the buttons that need it are enabled too.
+  tab.RichEditor1().InsertText(u"Some text");
+  tab.RichEditor1().SelectAll();
+  tab.RichEditor1().Modified = false;
+  Settle();
+  int icons = 0;
+  std::set<std::string> names;
+  for (QToolBar* bar : std::initializer_list<QToolBar*>{tab.DvxRichEditorEditToolBar1, tab.DvxRichEditorFormatToolBar1,
+                                                        tab.DvxRichEditorProofingToolBar1}) {
+    const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (QAction* a : bar->actions()) {
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      if (a->isSeparator() || !a->isVisible() || !button || !button->isVisible() || !button->isEnabled()) continue;
+      if (button->icon().isNull() || a->text().contains("Color")) continue;  // a colour swatch shows a colour
+      const QRect area(button->mapTo(bar, QPoint(0, 0)), button->size());
+      for (const TGlyphPart& part : GlyphParts(shot, area, button->icon(), button->iconSize()))
+        EXPECT_GE(part.contrast, 3.0) << a->text().toStdString() << ": the part of colour #" << std::hex
+                                      << (part.colour & 0xFFFFFFu) << std::dec << " (" << part.pixels << " pixels)";
+      ++icons;
+      names.insert(a->text().toStdString());
+    }
+  }
+  EXPECT_GT(icons, 15);
+  for (const char* name : {"Numbering", "Strikeout", "SpellCheck"})
+    EXPECT_TRUE(names.count(name)) << name << " was not measured";
+
+  // At 1024 pixels the format bar runs short of room: its overflow button.
+  w.resize(1024, 700);
+  Settle();
+  QToolBar& format = *tab.DvxRichEditorFormatToolBar1;
+  auto* more = format.findChild<QToolButton*>("qt_toolbar_ext_button");
+  ASSERT_NE(more, nullptr);
+  ASSERT_TRUE(more->isVisible());
+  const QImage shot = format.grab().toImage();
+  EXPECT_GE(ContrastIn(shot, QRect(more->mapTo(&format, QPoint(0, 0)), more->size())), 3.0) << "the overflow button";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ToolBarStyle,
+                         ::testing::Values("Air.Style", "Dark.style", "Jet.Style", "Light.Style"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Shipped, DarkStyle, ::testing::Values("Dark.style", "Jet.Style"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -357,11 +357,15 @@ TEST(Undo, FormattingSequence) {
   ed.Redo();
   EXPECT_EQ(ed.ElementAt(0)->Font.Style, TFontStyles::fsBold);
   EXPECT_TRUE(ed.CanUndo());
-  ed.Undo();
-  EXPECT_EQ(ed.ElementAt(0)->Font.Style, TFontStyles::fsBold);
-  EXPECT_EQ(ed.UndoIndex(), 0);
+  // One Undo after the Redo takes the bold back out.
   ed.Undo();
   EXPECT_EQ(ed.ElementAt(0)->Font.Style, TFontStyles::None);
+  EXPECT_EQ(ed.UndoIndex(), 0);
+  EXPECT_TRUE(ed.CanRedo());
+  ed.Undo();
+  EXPECT_EQ(ed.ElementAt(0)->Font.Style, TFontStyles::None);
+  ed.Redo();
+  EXPECT_EQ(ed.ElementAt(0)->Font.Style, TFontStyles::fsBold);
 }
 
 TEST(Undo, TypedLettersCanBeRedone) {

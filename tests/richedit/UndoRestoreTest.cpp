@@ -116,11 +116,9 @@ TEST_F(UndoRestore, UndoOfAPasteKeepsTheElementsAroundItAndLaysOutFromThere) {
   EXPECT_EQ(redone.front(), afterPaste.front());
   EXPECT_EQ(redone.back(), afterPaste.back());
 
-  // Back again (the first Undo after a Redo shows the step the Redo
-  // brought back), then a key: the step it takes shares every run it did
-  // not change with the step the Undo brought back.
-  ed.Undo();
-  EXPECT_SAME_TEXT(ed.PlainText(), withPaste);
+  // Back again (one Undo after the Redo takes the paste out), then a key:
+  // the step it takes shares every run it did not change with the step the
+  // Undo brought back.
   ed.Undo();
   EXPECT_SAME_TEXT(ed.PlainText(), original);
   ed.InsertChar(u'#');
