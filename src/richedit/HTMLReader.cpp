@@ -186,6 +186,7 @@ class THTMLReader {
         ++i;
       }
     }
+    Flush();
     if (pendingParagraph_ && finalBreak) LineBreak();
   }
 
@@ -212,7 +213,7 @@ class THTMLReader {
           last && (!last->URL().empty() || (linkPending_ && linkStart_ >= 0 && linkStart_ <= doc_.ElementCount() - 1));
       if (last && last->Font == space_.font && last->TextColor == space_.textColor &&
           last->Color == space_.background && last->Baseline == space_.baseline && lastInLink == space_.inLink)
-        last->Text += u' ';
+        Type(last, u' ');
       else
         PutSpaceAsSeen();
     }
@@ -227,9 +228,10 @@ class THTMLReader {
   void Put(char16_t c) {
     auto* last = dynamic_cast<TTextElement*>(doc_.LastElement());
     if (last && !newRun_ && SameRun(*last)) {
-      last->Text += c;
+      Type(last, c);
       return;
     }
+    Flush();
     auto r = std::make_unique<TTextElement>();
     r->Font = font_;
     r->TextColor = textColor_;
@@ -241,6 +243,22 @@ class THTMLReader {
     doc_.AppendElement(std::move(r));
     newRun_ = false;
     if (linkPending_ && linkStart_ < 0) linkStart_ = doc_.ElementCount() - 1;
+  }
+
+  // Characters that extend the last run are gathered and go into it at
+  // once: the run's text is copied on every change of its own.
+  void Type(TTextElement* run, char16_t c) {
+    if (run != typedInto_) {
+      Flush();
+      typedInto_ = run;
+    }
+    typed_ += c;
+  }
+
+  void Flush() {
+    if (typedInto_ && !typed_.empty()) typedInto_->Text += typed_;
+    typed_.clear();
+    typedInto_ = nullptr;
   }
 
   void PutSpaceAsSeen() {
@@ -267,6 +285,7 @@ class THTMLReader {
   }
 
   void LineBreak() {
+    Flush();
     auto br = std::make_unique<TLineBreakElement>();
     if (TREElement* last = doc_.LastElement()) br->TREElement::Assign(*last);
     else {
@@ -282,6 +301,7 @@ class THTMLReader {
 
   template <class T>
   T* AppendMarker(int32_t indent) {
+    Flush();
     auto e = std::make_unique<T>();
     if (TREElement* last = doc_.LastElement()) e->TREElement::Assign(*last);
     else e->Font = font_;
@@ -302,6 +322,7 @@ class THTMLReader {
 
   // ---- tags
   void Tag(const TTag& t) {
+    Flush();
     skipText_ = false;
     const UString& n = t.name;
     auto style = [&](TFontStyles s, bool on) { font_.Style = WithStyle(font_.Style, s, on); };
@@ -669,6 +690,8 @@ class THTMLReader {
   bool linkPending_ = false;
   int32_t linkStart_ = -1;
   bool newRun_ = false;
+  TTextElement* typedInto_ = nullptr;
+  UString typed_;
 
  public:
   void SetBodyFont(const TFont& f) { bodyFont_ = f; }
