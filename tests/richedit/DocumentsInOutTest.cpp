@@ -1,7 +1,8 @@
 // Documents of other programs in and out again, with LibreOffice (private
 // profile) as the reader to agree with: a shape's picture fill, nested lists
-// with their labels, HTML character references and the cells of a table row
-// (tests/data/richedit/documents and tests/data/richedit/import).
+// with their labels, HTML character references, the cells of a table row,
+// where a FONT's face ends, the lines after lists, item values and soft
+// hyphens (tests/data/richedit/documents and tests/data/richedit/import).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,17 @@ fs::path Convert(const pdftest::TempDir& dir, const std::vector<fs::path>& sourc
 }
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Writes each named text to a file of the folder; returns the files.
+std::vector<fs::path> WriteAll(const pdftest::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& texts,
+                               const std::string& extension) {
+  std::vector<fs::path> files;
+  for (const auto& [name, text] : texts) {
+    files.push_back(dir.File(name + extension));
+    Write(files.back(), text);
+  }
+  return files;
+}
 
 // One item of a list as LibreOffice's text export writes it: four spaces per
 // level, the label, the item text.
@@ -420,12 +432,7 @@ TEST(DocumentsInOut, HtmlReadsAsLibreOfficeReadsIt) {
       {"our_list", OurListHtml()},
   };
   pdftest::TempDir dir;
-  std::vector<fs::path> sources;
-  for (const auto& [name, html] : cases) {
-    sources.push_back(dir.File(name + ".html"));
-    Write(sources.back(), html);
-  }
-  const fs::path out = Convert(dir, sources, "txt:Text (encoded):UTF8", "txt");
+  const fs::path out = Convert(dir, WriteAll(dir, cases, ".html"), "txt:Text (encoded):UTF8", "txt");
   for (const auto& [name, html] : cases) {
     TDvxRichEditorBase ed;
     ed.InsertHTMLText(plat::FromUtf8(html));
@@ -580,12 +587,7 @@ TEST(DocumentsInOut, SoftHyphensAreNotDrawnInsideALine) {
                        "\\pard\\uc1 Hyphen\\u173?ation and co\\u173?operation\\par\n}"},
   };
   pdftest::TempDir dir;
-  std::vector<fs::path> sources;
-  for (const auto& [name, rtf] : documents) {
-    sources.push_back(dir.File(name + ".rtf"));
-    Write(sources.back(), rtf);
-  }
-  const fs::path out = Convert(dir, sources, "pdf", "pdf");
+  const fs::path out = Convert(dir, WriteAll(dir, documents, ".rtf"), "pdf", "pdf");
   // pdftotext's words: a no-break space is a space, a no-break hyphen a hyphen.
   auto words = [](std::string text) {
     text = std::regex_replace(text, std::regex("\xC2\xA0"), " ");
