@@ -51,6 +51,15 @@ std::optional<int32_t> LeadingNumber(UStringView s) {
   return static_cast<int32_t>(v);
 }
 
+// A list's start or an item's value: an integer as HTML reads one (blanks,
+// an optional "+", digits; what follows them is ignored). Labels count from
+// zero up; a negative number or a text without digits is no number.
+std::optional<int32_t> ListNumber(UStringView s) {
+  s = Trim(s);
+  if (!s.empty() && s[0] == u'+') s.remove_prefix(1);
+  return s.empty() || !IsDigit(s[0]) ? std::nullopt : LeadingNumber(s);
+}
+
 // One tag: its upper-cased name and its attributes by upper-cased name,
 // values without their quotes and with their entities left as they are.
 struct TTag {
@@ -177,6 +186,7 @@ class THTMLReader {
         ++i;
       }
     }
+    Flush();
     if (pendingParagraph_ && finalBreak) LineBreak();
   }
 
@@ -203,7 +213,7 @@ class THTMLReader {
           last && (!last->URL().empty() || (linkPending_ && linkStart_ >= 0 && linkStart_ <= doc_.ElementCount() - 1));
       if (last && last->Font == space_.font && last->TextColor == space_.textColor &&
           last->Color == space_.background && last->Baseline == space_.baseline && lastInLink == space_.inLink)
-        last->Text += u' ';
+        Type(last, u' ');
       else
         PutSpaceAsSeen();
     }
@@ -218,9 +228,10 @@ class THTMLReader {
   void Put(char16_t c) {
     auto* last = dynamic_cast<TTextElement*>(doc_.LastElement());
     if (last && !newRun_ && SameRun(*last)) {
-      last->Text += c;
+      Type(last, c);
       return;
     }
+    Flush();
     auto r = std::make_unique<TTextElement>();
     r->Font = font_;
     r->TextColor = textColor_;
@@ -232,6 +243,22 @@ class THTMLReader {
     doc_.AppendElement(std::move(r));
     newRun_ = false;
     if (linkPending_ && linkStart_ < 0) linkStart_ = doc_.ElementCount() - 1;
+  }
+
+  // Characters that extend the last run are gathered and go into it at
+  // once: the run's text is copied on every change of its own.
+  void Type(TTextElement* run, char16_t c) {
+    if (run != typedInto_) {
+      Flush();
+      typedInto_ = run;
+    }
+    typed_ += c;
+  }
+
+  void Flush() {
+    if (typedInto_ && !typed_.empty()) typedInto_->Text += typed_;
+    typed_.clear();
+    typedInto_ = nullptr;
   }
 
   void PutSpaceAsSeen() {
@@ -258,6 +285,7 @@ class THTMLReader {
   }
 
   void LineBreak() {
+    Flush();
     auto br = std::make_unique<TLineBreakElement>();
     if (TREElement* last = doc_.LastElement()) br->TREElement::Assign(*last);
     else {
@@ -273,6 +301,7 @@ class THTMLReader {
 
   template <class T>
   T* AppendMarker(int32_t indent) {
+    Flush();
     auto e = std::make_unique<T>();
     if (TREElement* last = doc_.LastElement()) e->TREElement::Assign(*last);
     else e->Font = font_;
@@ -284,13 +313,16 @@ class THTMLReader {
     return raw;
   }
 
+  // Whether the document ends at a line start: after a break, a list's
+  // start or a list's end (whose last line was ended before it).
   bool LastIsLineBreak() const {
     TREElement* last = doc_.LastElement();
-    return !last || Is<TLineBreakElement>(last) || Is<TBulletStart>(last);
+    return !last || Is<TLineBreakElement>(last) || Is<TBulletStart>(last) || Is<TBulletEnd>(last);
   }
 
   // ---- tags
   void Tag(const TTag& t) {
+    Flush();
     skipText_ = false;
     const UString& n = t.name;
     auto style = [&](TFontStyles s, bool on) { font_.Style = WithStyle(font_.Style, s, on); };
@@ -314,9 +346,6 @@ class THTMLReader {
         pendingAlignment_ = true;
       }
     } else if (n == u"BR") {
-      // Right after a list the line of its last item is ended: a break
-      // there is a line of its own.
-      if (pendingParagraph_ && Is<TBulletEnd>(doc_.LastElement())) LineBreak();
       LineBreak();
       alignment_ = paragraphAlignment_;
       pendingParagraph_ = pendingSpace_ = false;
@@ -337,7 +366,7 @@ class THTMLReader {
           else if (type == u"I") level.numbering = TLabelNumbering::UpperRoman;
         }
         if (const UString* v = t.Find(u"START")) {
-          if (auto start = LeadingNumber(*v); start && *start > 0) level.start = *start;
+          if (auto start = ListNumber(*v)) level.start = *start;
         }
       }
       if (lists_.empty()) static_cast<TBulletStart*>(AppendMarker<TBulletStart>(24))->StartIndent = 0;
@@ -359,12 +388,15 @@ class THTMLReader {
         pendingParagraph_ = true;
         paragraphStart_ = true;
       } else {
+        // The last item's line ends before the list does, as in a list the
+        // editor makes: what follows starts its own line after the end.
+        if (!LastIsLineBreak()) LineBreak();
         lists_.clear();
         bulletType_ = TBulletType::btNone;
         AppendMarker<TBulletEnd>(0);
         indent_ = 0;
         counter_ = 0;
-        pendingParagraph_ = true;
+        pendingParagraph_ = pendingSpace_ = false;
         paragraphStart_ = true;
       }
     } else if (n == u"LI") {
@@ -379,7 +411,7 @@ class THTMLReader {
       TListLevel* level = lists_.empty() ? nullptr : &lists_.back();
       // An item's own number: the items after it count on from there.
       if (const UString* v = t.Find(u"VALUE"); v && level && level->ordered)
-        if (auto value = LeadingNumber(*v); value && *value > 0) level->start = *value - counter_;
+        if (auto value = ListNumber(*v)) level->start = *value - counter_;
       if (level && level->ordered && (level->numbering != TLabelNumbering::Decimal || level->start != 1 || depth > 1)) {
         b->Type = TBulletType::btCustom;
         b->Bullet = NumberText(level->numbering, level->start + counter_) + u".";
@@ -397,7 +429,7 @@ class THTMLReader {
       pendingSpace_ = false;
       paragraphStart_ = true;
     } else if (n == u"FONT") Font(t);
-    else if (n == u"/FONT") textColor_ = savedText_;
+    else if (n == u"/FONT") EndFont();
     else if (n == u"SPAN") Span(t);
     else if (n == u"/SPAN") {
       appleSpace_ = false;
@@ -450,6 +482,8 @@ class THTMLReader {
 
   void Font(const TTag& t) {
     savedText_ = textColor_;
+    if (fontScopes_.size() < kMaxFontScopes) fontScopes_.push_back({font_.Family, font_.Size, textColor_, background_});
+    else ++deeperFontScopes_;
     if (const UString* v = t.Find(u"COLOR")) textColor_ = HTMLColor(Trim(*v));
     if (const UString* v = t.Find(u"BGCOLOR")) background_ = HTMLColor(Trim(*v));
     if (const UString* v = t.Find(u"FACE")) {
@@ -460,6 +494,23 @@ class THTMLReader {
     if (const UString* v = t.Find(u"STYLE"))
       if (auto size = StyleValue(*v, u"FONT-SIZE:"))
         if (auto pt = LeadingNumber(*size); pt && *pt > 0) font_.Size = static_cast<float>(std::min(*pt, 1638));
+  }
+
+  // The end of a FONT puts back the face, size and colours in force at its
+  // start; an end without a start only puts back the text colour.
+  void EndFont() {
+    if (deeperFontScopes_ > 0) {
+      --deeperFontScopes_;
+    } else if (!fontScopes_.empty()) {
+      const TFontScope& f = fontScopes_.back();
+      font_.Family = f.family;
+      font_.Size = f.size;
+      textColor_ = f.textColor;
+      background_ = f.background;
+      fontScopes_.pop_back();
+    } else {
+      textColor_ = savedText_;
+    }
   }
 
   void Span(const TTag& t) {
@@ -624,11 +675,23 @@ class THTMLReader {
   };
   std::vector<TListLevel> lists_;
   size_t deeperLists_ = 0;
+  // The FONT elements open around the reading point, with what each one's
+  // start found; those nested deeper than the limit are counted only.
+  struct TFontScope {
+    UString family;
+    float size = 0;
+    plat::TAlphaColor textColor = 0, background = 0;
+  };
+  static constexpr size_t kMaxFontScopes = 256;
+  std::vector<TFontScope> fontScopes_;
+  size_t deeperFontScopes_ = 0;
   bool skipText_ = false, inXml_ = false, appleSpace_ = false;
   UString linkUrl_;
   bool linkPending_ = false;
   int32_t linkStart_ = -1;
   bool newRun_ = false;
+  TTextElement* typedInto_ = nullptr;
+  UString typed_;
 
  public:
   void SetBodyFont(const TFont& f) { bodyFont_ = f; }

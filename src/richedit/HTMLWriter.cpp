@@ -96,6 +96,7 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
   struct TOpenList {
     bool ordered = false, itemOpen = false;
     TListLabel label;
+    int32_t last = 0;  // the number of the list's last item
   };
   std::vector<TOpenList> lists;
   auto closeList = [&] {
@@ -225,6 +226,7 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
           (lists.back().ordered != ordered || (ordered && lists.back().label.Numbering != label.Numbering)))
         closeList();
       if (lists.size() == level + 1 && lists.back().itemOpen) out += u"</LI>";
+      const bool counting = lists.size() == level + 1;
       while (lists.size() < level + 1) {
         if (!ordered) {
           out += u"<UL>";
@@ -242,7 +244,13 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
         }
         lists.push_back({ordered, false, label});
       }
-      out += b->Type == TBulletType::btSquare ? u"<LI style=\"list-style-type:square\">" : u"<LI>";
+      // An item whose number is not the one the list counts to says its own.
+      const UString value = ordered && counting && label.Value != lists.back().last + 1
+                                ? u" value=\"" + Num(label.Value) + u"\""
+                                : UString();
+      lists.back().last = label.Value;
+      out += b->Type == TBulletType::btSquare ? u"<LI style=\"list-style-type:square\"" + value + u">"
+                                              : u"<LI" + value + u">";
       lists.back().itemOpen = true;
     }
   }

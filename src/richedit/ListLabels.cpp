@@ -65,6 +65,9 @@ plat::UString BulletLabelText(const TBulletElement& b) {
 }
 
 plat::UString NumberText(TLabelNumbering numbering, int32_t value) {
+  // Letters and roman numerals count from one: a zero is written in digits.
+  if (value < 1 && numbering != TLabelNumbering::Bullet && numbering != TLabelNumbering::Text)
+    numbering = TLabelNumbering::Decimal;
   switch (numbering) {
     case TLabelNumbering::Decimal: return plat::IntToStr(value);
     case TLabelNumbering::LowerRoman:
@@ -113,7 +116,7 @@ TListLabel ParseListLabel(plat::UStringView label, bool preferRoman) {
     out.Numbering = TLabelNumbering::Text;
   } else if (all(IsDigitChar) && core.size() <= 9) {
     out.Numbering = TLabelNumbering::Decimal;
-    out.Value = std::max(1, static_cast<int32_t>(plat::StrToIntDef(core, 1)));
+    out.Value = std::max(0, static_cast<int32_t>(plat::StrToIntDef(core, 1)));
   } else if (roman > 0 && (preferRoman || !sameLetters) && (all(IsLowerChar) || all(IsUpperChar))) {
     out.Numbering = all(IsLowerChar) ? TLabelNumbering::LowerRoman : TLabelNumbering::UpperRoman;
     out.Value = roman;

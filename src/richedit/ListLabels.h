@@ -35,7 +35,8 @@ TListLabel ParseListLabel(plat::UStringView label, bool preferRoman);
 // Reads the first label of a run of items: a lone "i" or "I" and longer
 // roman numerals start a roman run, other single letters a letter run.
 TListLabel ParseFirstListLabel(plat::UStringView label);
-// The label of `value` in a numbering (as ParseListLabel reads it).
+// The label of `value` in a numbering (as ParseListLabel reads it); values
+// below one are written in digits.
 plat::UString NumberText(TLabelNumbering numbering, int32_t value);
 
 // The nesting level of a list item, 0 for the outermost, from its indent

@@ -46,6 +46,9 @@ int32_t LevelNfc(TLabelNumbering n) {
 
 bool IsRoman(TLabelNumbering n) { return n == TLabelNumbering::UpperRoman || n == TLabelNumbering::LowerRoman; }
 
+// Whether the labels of a numbering count: numbers, letters, roman numerals.
+bool IsCounted(TLabelNumbering n) { return n != TLabelNumbering::Bullet && n != TLabelNumbering::Text; }
+
 }  // namespace
 
 // The list and override groups of list n: nine levels, each with the
@@ -297,6 +300,10 @@ void TRTFEngine::AddListItem(UStringView label, UStringView glyph, int32_t level
     const TListLevel& lv = list->levels[static_cast<size_t>(level)];
     read = ParseListLabel(label, IsRoman(lv.label.Numbering));
     fits = lv.glyph == glyph && (!glyph.empty() || read == lv.label);
+    // Readers count a level's items on from its start: a number they would
+    // not count to is the start of a list of its own.
+    if (fits && glyph.empty() && IsCounted(read.Numbering))
+      fits = read.Value == (lv.last ? *lv.last + 1 : lv.label.Value);
   } else {
     read = ParseFirstListLabel(label);
   }
@@ -320,6 +327,9 @@ void TRTFEngine::AddListItem(UStringView label, UStringView glyph, int32_t level
     lv.label = read;
     lv.glyph = UString(glyph);
   }
+  lv.last = read.Value;
+  for (int32_t deeper = level + 1; deeper < static_cast<int32_t>(list->levels.size()); ++deeper)
+    list->levels[static_cast<size_t>(deeper)].last.reset();
   if (!glyph.empty()) {
     bulletFont_ = u"\\f" + Num(FontIndex(u"Symbol"));
     item += u"{\\listtext" + bulletFont_ + u" \\" + UString(glyph) + u"\\tab}";

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ class TRTFEngine {
   // empty for a label written as its text in `labelFont`. The first item
   // opens a list; the list's level takes its numbering from the first item
   // at that level, and an item that reads as another numbering than its
-  // level's starts a new list.
+  // level's, or as another number than the level counts to, starts a new
+  // list that starts there.
   void AddListItem(UStringView label, UStringView glyph, int32_t level, UStringView labelFont,
                    plat::TAlphaColor color);
   // Ends the paragraph of the list item before, so that the paragraph
@@ -122,6 +124,9 @@ class TRTFEngine {
     bool defined = false;
     TListLabel label;
     UString glyph;  // a bullet's escape in the symbol font
+    // The number of the level's last item since an item of a level above;
+    // none before the first, when the next counts from the level's start.
+    std::optional<int32_t> last;
   };
   struct TList {
     std::array<TListLevel, 9> levels;

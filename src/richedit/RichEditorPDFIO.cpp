@@ -30,8 +30,17 @@ UString AlignmentPiece(TAlignment a) {
 
 int32_t RoundedSize(const TREElement& e) { return static_cast<int32_t>(plat::Round(e.Font.Size)); }
 
+// A soft hyphen shows only where a line breaks at it, and the PDF library
+// breaks lines at spaces only: the text goes without them, escaped.
+UString ShownTextMarkup(UStringView text) {
+  if (text.find(u'\u00AD') == UStringView::npos) return EscapePDFMarkupText(text);
+  UString shown(text);
+  std::erase(shown, u'\u00AD');
+  return EscapePDFMarkupText(shown);
+}
+
 UString TextMarkup(const TREElement& e) {
-  UString content = EscapePDFMarkupText(e.Text);
+  UString content = ShownTextMarkup(e.Text);
   if (!e.URL().empty()) content = u"<a href=\"" + EscapePDFMarkupURL(e.URL()) + u"\">" + content + u"</a>";
   auto wrap = [&content](bool on, UStringView tag) {
     if (on) content = u"<" + UString(tag) + u">" + content + u"</" + UString(tag) + u">";

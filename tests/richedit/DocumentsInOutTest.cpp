@@ -1,9 +1,11 @@
 // Documents of other programs in and out again, with LibreOffice (private
 // profile) as the reader to agree with: a shape's picture fill, nested lists
-// with their labels, HTML character references and the cells of a table row
-// (tests/data/richedit/documents and tests/data/richedit/import).
+// with their labels, HTML character references, the cells of a table row,
+// where a FONT's face ends, the lines after lists, item values and soft
+// hyphens (tests/data/richedit/documents and tests/data/richedit/import).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,17 @@ fs::path Convert(const pdftest::TempDir& dir, const std::vector<fs::path>& sourc
 }
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Writes each named text to a file of the folder; returns the files.
+std::vector<fs::path> WriteAll(const pdftest::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& texts,
+                               const std::string& extension) {
+  std::vector<fs::path> files;
+  for (const auto& [name, text] : texts) {
+    files.push_back(dir.File(name + extension));
+    Write(files.back(), text);
+  }
+  return files;
+}
 
 // One item of a list as LibreOffice's text export writes it: four spaces per
 // level, the label, the item text.
@@ -419,12 +432,7 @@ TEST(DocumentsInOut, HtmlReadsAsLibreOfficeReadsIt) {
       {"our_list", OurListHtml()},
   };
   pdftest::TempDir dir;
-  std::vector<fs::path> sources;
-  for (const auto& [name, html] : cases) {
-    sources.push_back(dir.File(name + ".html"));
-    Write(sources.back(), html);
-  }
-  const fs::path out = Convert(dir, sources, "txt:Text (encoded):UTF8", "txt");
+  const fs::path out = Convert(dir, WriteAll(dir, cases, ".html"), "txt:Text (encoded):UTF8", "txt");
   for (const auto& [name, html] : cases) {
     TDvxRichEditorBase ed;
     ed.InsertHTMLText(plat::FromUtf8(html));
@@ -446,6 +454,155 @@ TEST(DocumentsInOut, OurHtmlOfListsNestsItsElements) {
     const pdftest::CommandResult r = pdftest::RunTool("xmllint --html --noout " + pdftest::Quote(file));
     EXPECT_EQ(r.output.find("Unexpected end tag"), std::string::npos) << name << ":\n" << r.output;
     EXPECT_EQ(r.output.find("Opening and ending tag mismatch"), std::string::npos) << name << ":\n" << r.output;
+  }
+}
+
+}  // namespace richedit::documents_in_out
+
+namespace richedit::documents_in_out {
+
+namespace {
+
+// The lines the editor shows, top to bottom, an item's with its label first.
+std::vector<std::string> ShownLines(const fs::path& html) {
+  plat::TQtTextMeasurer measurer;
+  test::ViewEditor ed(&measurer, 800, 2000);
+  ed.InsertHTMLText(plat::FromUtf8(test::ReadFileText(html)));
+  ed.PaintImage();
+  std::vector<std::string> lines;
+  int32_t top = -1;
+  for (const auto& e : ed.Elements()) {
+    const int32_t y = ed.ElementXY(e.get()).Y;
+    if (lines.empty() || y != top) lines.emplace_back();
+    top = y;
+    if (auto* b = dynamic_cast<const TBulletElement*>(e.get()))
+      lines.back() += LabelCore(b->Type <= TBulletType::btStar ? "" : plat::ToUtf8(BulletLabelText(*b))) + " ";
+    else if (Is<TTextElement>(e.get()))
+      lines.back() += plat::ToUtf8(e->Text);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Lines without the blanks that end them (LibreOffice keeps those of a line
+// that is no list item).
+std::vector<std::string> Trimmed(std::vector<std::string> lines) {
+  for (std::string& line : lines)
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  return lines;
+}
+
+// The texts of a page that stand in a FONT of the face, as xmllint finds them
+// in LibreOffice's HTML of it.
+std::vector<std::string> TextsInFace(const fs::path& html, const std::string& face) {
+  const std::string xpath = "//font[contains(@face,'" + face + "')]//text()";
+  std::istringstream in(pdftest::RunTool("xmllint --html --xpath \"" + xpath + "\" " + pdftest::Quote(html), false).output);
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(in, line);) {
+    line = std::regex_replace(line, std::regex(R"(^\s+|\s+$)"), "");
+    if (!line.empty()) texts.push_back(line);
+  }
+  return texts;
+}
+
+}  // namespace
+
+// Pages read by the editor, and our RTF and HTML of them, read as LibreOffice
+// reads the pages: where a FONT's face ends, the lines after a list (none
+// empty that the page does not have) and the numbers of items with values.
+// One reading differs on purpose: an item value that is no number ("x7") is
+// ignored, as HTML has it; LibreOffice numbers that item 0.
+TEST(DocumentsInOut, PagesAndOurRtfAndHtmlOfThemReadAsLibreOfficeReadsThem) {
+  struct TPage {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> htmlRule;  // LibreOffice's line, HTML's
+  };
+  const std::vector<TPage> pages = {
+      {"fontclose", {}},
+      {"afterlist", {}},
+      {"livalue", {{"0 bad", "1 bad"}, {"1 next", "2 next"}}},
+  };
+  pdftest::TempDir dir;
+  std::vector<fs::path> sources;
+  for (const TPage& page : pages) {
+    const fs::path original = kData + "documents/" + page.name + ".html";
+    sources.push_back(original);
+    TDvxRichEditorBase ed;
+    ed.InsertHTMLText(plat::FromUtf8(test::ReadFileText(original)));
+    sources.push_back(dir.File(std::string(page.name) + "_ours_rtf.rtf"));
+    Write(sources.back(), plat::ToAnsi(ed.ContentAsRTF()));
+    sources.push_back(dir.File(std::string(page.name) + "_ours_html.html"));
+    Write(sources.back(), plat::ToUtf8(ed.ContentAsHTML(u"")));
+  }
+  const fs::path txt = Convert(dir, sources, "txt:Text (encoded):UTF8", "txt");
+  const fs::path html = Convert(dir, sources, "html:HTML (StarWriter)", "html");
+
+  for (const TPage& page : pages) {
+    const std::string name = page.name;
+    std::vector<std::string> expected = Trimmed(OfficeLines(test::ReadFileText(txt / (name + ".txt"))));
+    for (const auto& [theirs, ours] : page.htmlRule) std::replace(expected.begin(), expected.end(), theirs, ours);
+    const fs::path original = kData + "documents/" + name + ".html";
+    EXPECT_EQ(Trimmed(ShownLines(original)), expected) << name << " in the editor";
+    for (const char* saved : {"_ours_rtf", "_ours_html"})
+      EXPECT_EQ(Trimmed(OfficeLines(test::ReadFileText(txt / (name + saved + ".txt")))), expected) << name << saved;
+
+    const std::vector<std::string> mono = TextsInFace(html / (name + ".html"), "Mono");
+    TDvxRichEditorBase ed;
+    ed.InsertHTMLText(plat::FromUtf8(test::ReadFileText(original)));
+    std::vector<std::string> ours;
+    for (const auto& e : ed.Elements())
+      if (Is<TTextElement>(e.get()) && e->Font.Family == u"Liberation Mono")
+        ours.push_back(std::regex_replace(plat::ToUtf8(e->Text), std::regex(R"(^\s+|\s+$)"), ""));
+    EXPECT_EQ(ours, mono) << name << " in the editor";
+    for (const char* saved : {"_ours_rtf", "_ours_html"})
+      EXPECT_EQ(TextsInFace(html / (name + saved + ".html"), "Mono"), mono) << name << saved;
+  }
+}
+
+// A list read from another program's RTF, through our HTML and back to our
+// RTF, has the paragraphs LibreOffice reads in the original: none empty
+// after a list.
+TEST(DocumentsInOut, ListsThroughOurHtmlAndBackAddNoEmptyParagraph) {
+  TDvxRichEditorBase ed;
+  LoadRTF(ed, "import/lists.rtf");
+  TDvxRichEditorBase fromHtml;
+  fromHtml.InsertHTMLText(ed.ContentAsHTML(u""));
+  pdftest::TempDir dir;
+  Write(dir.File("through_html.rtf"), plat::ToAnsi(fromHtml.ContentAsRTF()));
+  const fs::path out = Convert(dir, {kData + "import/lists.rtf", dir.File("through_html.rtf")},
+                               "txt:Text (encoded):UTF8", "txt");
+  std::vector<std::string> expected = OfficeLines(test::ReadFileText(out / "lists.txt"));
+  EXPECT_EQ(OfficeLines(test::ReadFileText(out / "through_html.txt")), expected);
+}
+
+// Soft hyphens (written \-, \'ad or \u173) are drawn in the PDF only where a
+// line breaks at them, as in LibreOffice's PDF of the same document; our PDF
+// breaks no line inside a word, so none is drawn.
+TEST(DocumentsInOut, SoftHyphensAreNotDrawnInsideALine) {
+  const std::vector<std::pair<std::string, std::string>> documents = {
+      {"soft", test::ReadFileText(kData + "documents/soft.rtf")},
+      {"soft_hex", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\n"
+                   "\\pard Hyphen\\'adation and co\\'adoperation\\par\n}"},
+      {"soft_unicode", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\n"
+                       "\\pard\\uc1 Hyphen\\u173?ation and co\\u173?operation\\par\n}"},
+  };
+  pdftest::TempDir dir;
+  const fs::path out = Convert(dir, WriteAll(dir, documents, ".rtf"), "pdf", "pdf");
+  // pdftotext's words: a no-break space is a space, a no-break hyphen a hyphen.
+  auto words = [](std::string text) {
+    text = std::regex_replace(text, std::regex("\xC2\xA0"), " ");
+    text = std::regex_replace(text, std::regex("\xE2\x80\x91"), "-");
+    return std::regex_replace(std::regex_replace(text, std::regex(R"(\s+)"), " "), std::regex(R"(^ | $)"), "");
+  };
+  for (const auto& [name, rtf] : documents) {
+    TDvxRichEditorBase ed;
+    ed.InsertAsRTF(plat::FromAnsi(rtf));
+    TDvxRichEditorPDFIO io(&ed);
+    const fs::path ours = dir.File(name + "_ours.pdf");
+    io.Save(ours);
+    const std::string text = pdftest::PdfText(ours);
+    EXPECT_EQ(text.find("\xC2\xAD"), std::string::npos) << name << ": " << text;
+    EXPECT_EQ(words(text), words(pdftest::PdfText(out / (name + ".pdf")))) << name;
   }
 }
 

@@ -259,13 +259,48 @@ TEST(HTMLReader, AttributesLinksAndLists) {
   ed.InsertHTMLText(
       u"<P align=\"center\">C</P><A HREF=\"http://e/?a=1&amp;b=&#50;\">link</A> <FONT face=\"Times&#32;New\" "
       u"style=\"font-size:14px\">f</FONT><UL><LI>one<LI>two</UL><OL><LI>n</OL>");
-  EXPECT_EQ(Runs(ed), "C|LB|link| |f|LB|BS|B0|one|LB|B1|two|BE|LB|BS|B0|n|BE|LB");
+  EXPECT_EQ(Runs(ed), "C|LB|link| |f|LB|BS|B0|one|LB|B1|two|LB|BE|BS|B0|n|LB|BE");
   EXPECT_EQ(ed.ElementAt(0)->Alignment, TAlignment::taCenter);
   EXPECT_EQ(ed.ElementAt(2)->URL(), u"http://e/?a=1&b=2");
   EXPECT_EQ(ed.ElementAt(3)->URL(), u"");
   EXPECT_EQ(ed.ElementAt(4)->Font.Family, u"Times New");
   EXPECT_EQ(ed.ElementAt(4)->Font.Size, 14);
   EXPECT_EQ(static_cast<TBulletElement*>(ed.ElementAt(15))->Type, TBulletType::btNumber);
+}
+
+// The end of a FONT puts back the face, size and colour its start found,
+// nested ones in turn; an end without a start changes no face.
+TEST(HTMLReader, AFontsEndPutsBackWhatItsStartFound) {
+  const struct {
+    const char* html;
+    std::vector<std::string> runs;  // text, face and size of each run
+  } cases[] = {
+      {"<FONT face=\"Mono\">m</FONT>p", {"m Mono 10", "p Arial 10"}},
+      {"<FONT face=\"A1\">a<FONT face=\"B1\" style=\"font-size:20px\">b</FONT>c</FONT>d",
+       {"a A1 10", "b B1 20", "c A1 10", "d Arial 10"}},
+      {"<FONT face=\"Mono\">m<P>p</FONT>q", {"m Mono 10", "p Mono 10", "q Arial 10"}},
+      {"</FONT>x<FONT style=\"font-size:30px\">y</FONT></FONT>z", {"x Arial 10", "y Arial 30", "z Arial 10"}},
+  };
+  for (const auto& c : cases) {
+    TDvxRichEditorBase ed;
+    ed.Font = TFont{u"Arial", 10, TFontStyles::None};
+    ed.InsertHTMLText(plat::FromUtf8(c.html));
+    std::vector<std::string> runs;
+    for (const auto& e : ed.Elements())
+      if (Is<TTextElement>(e.get()))
+        runs.push_back(U8(e->Text) + " " + U8(e->Font.Family) + " " + std::to_string(e->FontSize()));
+    EXPECT_EQ(runs, c.runs) << c.html;
+  }
+  // Deeper than the reader follows: the ends of the deepest are counted off.
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<FONT face=\"F" + std::to_string(i) + "\">";
+  deep += "x";
+  for (int i = 0; i < 300; ++i) deep += "</FONT>";
+  TDvxRichEditorBase ed;
+  ed.Font = TFont{u"Arial", 10, TFontStyles::None};
+  ed.InsertHTMLText(plat::FromUtf8(deep + "y"));
+  EXPECT_EQ(U8(ed.LastElement()->Text), "y");
+  EXPECT_EQ(ed.LastElement()->Font.Family, u"Arial");
 }
 
 TEST(HTMLReader, PastedInsideADocumentGoesAtTheCaretInOrderAsOneUndoStep) {

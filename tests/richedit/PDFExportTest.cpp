@@ -100,6 +100,9 @@ TEST(PDFMarkup, TextElementCases) {
       // The text is markup-escaped, so it shows as typed.
       {"x<y & AT&T", [](TTextElement& e) { e.Text = u"x<y & AT&T"; },
        "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">x&lt;y &amp; AT&amp;T</font>"},
+      // The library breaks no line at a soft hyphen, so it is never shown.
+      {"soft hyphens", [](TTextElement& e) { e.Text = u"co\u00ADop\u00AD"; },
+       "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">coop</font>"},
       {"a literal tag", [](TTextElement& e) { e.Text = u"<b>not bold</b>"; },
        "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">"
        "&lt;b&gt;not bold&lt;/b&gt;</font>"},

@@ -567,3 +567,46 @@ TEST(RTFWriter, TextAlignmentsAndTheBufferPieces) {
   EXPECT_EQ(U8(engine.GetText()), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033" + U8(fonts) + U8(colours) +
                                       "\\viewkind4\\uc1" + U8(body) + "\\par}");
 }
+
+// Readers count a list level's items on from its start: an item whose number
+// is not the next one starts a list of its own that starts at it, so that
+// other readers number every item as its label says. A level's count starts
+// again under each item of the level above.
+TEST(RTFWriter, AnItemNumberedOutOfCountStartsAListThere) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int32_t, const char16_t*>> items;  // level, label
+    std::vector<std::string> starts;                         // each list's start words, level by level
+  } cases[] = {
+      {"counted", {{0, u"1."}, {0, u"2."}, {0, u"3."}}, {"1"}},
+      {"a jump", {{0, u"1."}, {0, u"5."}, {0, u"6."}}, {"1", "5"}},
+      {"a repeat", {{0, u"2."}, {0, u"2."}, {0, u"3."}}, {"2", "2"}},
+      {"from zero", {{0, u"0."}, {0, u"1."}}, {"0"}},
+      {"roman", {{0, u"I."}, {0, u"IX."}, {0, u"X."}}, {"1", "9"}},
+      {"letters", {{0, u"d."}, {0, u"e."}}, {"4"}},
+      {"a level again under its parent", {{0, u"1."}, {1, u"a."}, {1, u"b."}, {0, u"2."}, {1, u"a."}}, {"1 1"}},
+      {"a level counted on under its parent", {{0, u"1."}, {1, u"a."}, {0, u"2."}, {1, u"b."}}, {"1 1", "2"}},
+      {"bullets are not counted: one list", {{0, u"\u2022"}, {0, u"\u2022"}}, {""}},
+  };
+  for (const auto& c : cases) {
+    TRTFEngine rtf;
+    for (const auto& [level, label] : c.items) rtf.AddListItem(label, u"", level, u"Arial", 0xFF000000u);
+    const std::string text = U8(rtf.GetText());
+    // The starts of the numbered levels of each list, in level order.
+    std::vector<std::string> starts;
+    for (size_t at = text.find("{\\list\\listtemplateid"); at != std::string::npos;
+         at = text.find("{\\list\\listtemplateid", at + 1)) {
+      const std::string list = text.substr(at, text.find("\\listid", at) - at);
+      std::string words;
+      for (size_t l = list.find("{\\listlevel"); l != std::string::npos; l = list.find("{\\listlevel", l + 1)) {
+        const std::string level = list.substr(l, list.find(" }", l) - l);
+        if (level.find("\\levelnfc23") != std::string::npos) continue;
+        const size_t s = level.find("\\levelstartat") + 13;
+        if (!words.empty()) words += ' ';
+        words += level.substr(s, level.find('\\', s) - s);
+      }
+      starts.push_back(words);
+    }
+    EXPECT_EQ(starts, c.starts) << c.name << "\n" << text;
+  }
+}
