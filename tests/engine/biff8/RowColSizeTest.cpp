@@ -10,6 +10,7 @@
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/RowColSize.h"
 #include "engine/biff8/RowRecords.h"
+#include "engine/biff8/RowRunTestSupport.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/ClientAnchor.h"
@@ -145,28 +146,6 @@ TEST(RowColSize, SettingsAreASnapshotAndShowFormulasHalvesTheScale) {
   sizes->SetCachedFontWidth(width);
   EXPECT_EQ(7, f.Globals.CachedFontWidth.CharWidth96);
   EXPECT_EQ(u"Arial", RowColSize::Create(100, f.Sheet, 1, 1)->GetCachedFontWidth().FontName);
-}
-
-// The run of rows without a ROW record around row, found one row at a time.
-void WalkedRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& last) {
-  const int32_t stored = sheet.Cells->Count();
-  const auto has = [&](int32_t r) { return r >= 0 && r < stored && sheet.Cells->HasRowRecord(r); };
-  first = last = row;
-  if (has(row)) return;
-  first = std::min(row, stored);
-  while (first > 0 && !has(first - 1)) --first;
-  while (last + 1 < stored && !has(last + 1)) ++last;
-  if (last + 1 >= stored) last = SheetSizes::kRowsToEnd;
-}
-
-void ExpectRowRunsAsWalked(const TSheet& sheet, int32_t rows) {
-  for (int32_t r = 0; r < rows; ++r) {
-    int32_t first = 0, last = 0, walkedFirst = 0, walkedLast = 0;
-    SheetSizes::DefaultRowRun(sheet, r, first, last);
-    WalkedRowRun(sheet, r, walkedFirst, walkedLast);
-    ASSERT_EQ(walkedFirst, first) << r;
-    ASSERT_EQ(walkedLast, last) << r;
-  }
 }
 
 // Rows that hold cells without a ROW record (as an xlsx row without
