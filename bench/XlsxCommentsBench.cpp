@@ -98,6 +98,35 @@ void BM_OpenAndSaveCommentPerRow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndSaveCommentPerRow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A new book filled through the workbook object, a number and a comment a
+// row, then saved as .xlsx: the cost a row should not grow with the rows,
+// which it does when each comment's anchor looks through every row again
+// for the rows with a height of their own after the row the number added.
+void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
+  const auto rows = static_cast<int32_t>(state.range(0));
+  const auto saved =
+      std::filesystem::temp_directory_path() / ("dravix_bench_built_comments_" + std::to_string(::getpid()) + ".xlsx");
+  int32_t read = 0;
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.NewFile(1);
+    for (int32_t r = 1; r <= rows; ++r) {
+      book.SetCellNumber(r, 1, r, -1);
+      book.SetCommentText(r, 2, nullptr, u"Comment " + plat::IntToStr(r));
+    }
+    read = book.GetCommentRowCount();
+    std::filesystem::remove(saved);
+    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  }
+  std::filesystem::remove(saved);
+  if (read != rows) state.SkipWithError("not every comment was added");
+  state.counters["rows"] = rows;
+  state.counters["us_per_row"] = benchmark::Counter(
+      static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_BuildCommentPerRowAndSave)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenpyxlLoadAndSave(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl_peak.txt";
   const auto saved = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl.xlsx";

@@ -203,11 +203,14 @@ void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
   if (row < Count()) {
     TCellAndRowRecordList* list = GetRowList(row);
     if (list == nullptr) {
-      SetRowAt(CreateRowList(0), row);
-      list = GetRowList(row);
+      // An empty list where there was none changes no row.
+      list = static_cast<TCellAndRowRecordList*>(CreateRowList(0));
+      rows_.SetItem(row, list);
     }
-    if (!list->RowRecord) list->RowRecord = std::move(record);
-    RowsChanged();
+    if (!list->RowRecord) {
+      list->RowRecord = std::move(record);
+      RowRecordGiven(row);
+    }
     return;
   }
   while (Count() < row) AddRow(nullptr);
@@ -713,18 +716,24 @@ bool TCellList::HasRowRecord(int32_t row) const {
   return list && list->RowRecord;
 }
 
+void TCellList::RowRecordGiven(int32_t row) {
+  // Rows not yet looked at are looked at on the next question.
+  if (recordRowsVersion_ == RowsVersion() && row < recordRowsSeen_) recordRows_.Insert(row);
+}
+
 void TCellList::RowRecordsAround(int32_t row, int32_t& before, int32_t& after) const {
   const auto lookUp = [&] {
-    if (recordRowsVersion_ != RowsVersion()) {
-      recordRows_.clear();
-      for (int32_t r = 0; r < Count(); ++r)
-        if (HasRowRecord(r)) recordRows_.push_back(r);
+    if (recordRowsVersion_ != RowsVersion() || recordRowsSeen_ > Count()) {
+      recordRows_.Clear();
+      recordRowsSeen_ = 0;
       recordRowsVersion_ = RowsVersion();
     }
-    const auto next = std::upper_bound(recordRows_.begin(), recordRows_.end(), row);
-    after = next == recordRows_.end() ? Count() : *next;
-    const auto at = std::lower_bound(recordRows_.begin(), next, row);
-    before = at == recordRows_.begin() ? -1 : *(at - 1);
+    // Rows added at the end since the last question.
+    for (; recordRowsSeen_ < Count(); ++recordRowsSeen_)
+      if (HasRowRecord(recordRowsSeen_)) recordRows_.Insert(recordRowsSeen_);
+    const int32_t next = recordRows_.Next(row);
+    after = next < 0 ? Count() : next;
+    before = recordRows_.Previous(row);
   };
   lookUp();
   // A change that bypassed the version shows at the ends of the run.
@@ -751,7 +760,7 @@ void TCellList::EnsureRowRecords(int32_t firstRow, int32_t lastRow) {
   for (int32_t r = std::max(0, firstRow); r <= last; ++r)
     if (TCellAndRowRecordList* list = GetRowList(r); list && list->Count() > 0 && !list->RowRecord) {
       list->RowRecord = NewRowRecord();
-      RowsChanged();
+      RowRecordGiven(r);
     }
 }
 

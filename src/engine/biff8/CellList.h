@@ -13,6 +13,7 @@
 #include "engine/biff8/CellListInterface.h"
 #include "engine/biff8/CellRecordList.h"
 #include "engine/biff8/FormulaCache.h"
+#include "engine/biff8/RowNumberSet.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/formulas/CalcFlags.h"
@@ -152,7 +153,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   bool HasRowRecord(int32_t row) const;
   // The rows nearest to row that have a ROW record: the last one before it
   // (-1 when none) and the first one after it (Count() when none). Answered
-  // from a sorted list of those rows, made again after the rows change.
+  // from a set of those rows that follows rows added at the end and records
+  // given to rows one by one, and is made again after rows move or go.
   void RowRecordsAround(int32_t row, int32_t& before, int32_t& after) const;
   TRowRecord& EnsureRowRecord(int32_t row);
   // Every row from firstRow to lastRow that holds cells gets a ROW record.
@@ -251,8 +253,12 @@ class TCellList final : public TBaseRowColList, public ICellList {
   TRowArenaRef arena_;
   int32_t currentRow_ = -1;
   TFormulaCache formulaCache_;
-  // The rows with a ROW record, ascending, as of RowsVersion() recordRowsVersion_.
-  mutable std::vector<int32_t> recordRows_;
+  // A row that had none got a ROW record.
+  void RowRecordGiven(int32_t row);
+  // The rows with a ROW record among the first recordRowsSeen_ rows, as of
+  // RowsVersion() recordRowsVersion_.
+  mutable TRowNumberSet recordRows_;
+  mutable int32_t recordRowsSeen_ = 0;
   mutable uint64_t recordRowsVersion_ = ~uint64_t{0};
 };
 

@@ -1,5 +1,6 @@
 #include "engine/biff8/ColInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Biff8XFMap.h"
@@ -391,6 +392,23 @@ int32_t TColInfoList::GetMaxOutlineLevel() const {
   int32_t level = 0;
   for (int32_t i = 0; i < ColInfos.Count(); ++i) level = std::max(level, ColInfos.Items(i).GetOutlineLevel());
   return level;
+}
+
+const TColumnWidthSums& TColInfoList::WidthSums() const {
+  const int32_t maxColumn = DzvConsts::MaxColumn();
+  if (widthSumsVersion_ == ColInfos.Version() && widthSumsMaxColumn_ == maxColumn) return widthSums_;
+  widthSums_ = TColumnWidthSums();
+  for (int32_t i = 0; i < ColInfos.Count(); ++i) {
+    const TColInfo& c = ColInfos.Items(i);
+    // As the sheet sizes answer a column's width with hidden columns 0.
+    const int32_t width = (c.Options & ColOptions::Hidden) != 0 ? 0
+                          : c.IsDefault()                      ? TColumnWidthSums::kDefault
+                                                               : c.Width;
+    widthSums_.AddRun(c.First + 1, std::min(c.Last, maxColumn) + 1, width);
+  }
+  widthSumsVersion_ = ColInfos.Version();
+  widthSumsMaxColumn_ = maxColumn;
+  return widthSums_;
 }
 
 }  // namespace dzv

@@ -10,6 +10,7 @@
 
 #include "engine/biff8/RleList.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/ColumnWidthSums.h"
 #include "engine/core/TxBaseRecord.h"
 
 namespace dzv {
@@ -165,7 +166,15 @@ class TColInfoList final : public TDudoZovObject {
   int32_t GetLastCol() const;
   int32_t GetMaxOutlineLevel() const;
 
+  // The widths of the columns added up as the sheet metrics read them, a
+  // hidden column 0, up to the sheet's last column; made again when the runs
+  // or the sheet's last column have changed since.
+  const TColumnWidthSums& WidthSums() const;
+
  private:
+  mutable TColumnWidthSums widthSums_;
+  mutable uint64_t widthSumsVersion_ = ~uint64_t{0};
+  mutable int32_t widthSumsMaxColumn_ = -1;
   template <typename Fn>
   void ForEachWritten(int32_t first, int32_t last, Fn fn) const;
   std::unique_ptr<TColInfo> NewRun(int32_t first, int32_t last, int32_t width, int32_t xf, int32_t options) const;

@@ -35,7 +35,12 @@ class TRleList : public TDudoZovObject {
     if (index < 0 || index >= Count()) throw plat::ERangeError(u"List index out of bounds");
     return *items_[static_cast<size_t>(index)];
   }
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    ++version_;
+  }
+  // Changes with every change of the runs made through the list.
+  uint64_t Version() const { return version_; }
 
   // The run holding column, or none. index is then that run's position, or
   // that of the last run starting before column (-1 when there is none); a
@@ -54,6 +59,7 @@ class TRleList : public TDudoZovObject {
 
   // Puts item over its run, replacing what was there.
   void SetItem(std::unique_ptr<T> item) {
+    ++version_;
     if (item->First < 0) item->First = 0;
     if (item->Last > max_) item->Last = max_;
     if (item->First > item->Last) return;
@@ -109,6 +115,7 @@ class TRleList : public TDudoZovObject {
   }
 
   void ClearRange(int32_t first, int32_t last) {
+    ++version_;
     if (last < first || first > max_) return;
     int32_t index = CutOutAt(first, last);
     size_t i = static_cast<size_t>(index + 1);
@@ -119,6 +126,7 @@ class TRleList : public TDudoZovObject {
   // Columns first..first+count-1 disappear and later columns move left; a
   // run that reaches the end of the sheet keeps reaching it.
   void DeleteRange(int32_t first, int32_t count) {
+    ++version_;
     if (count <= 0 || first > max_) return;
     const int32_t last = first + count - 1;
     int32_t index = CutOutAt(first, last);
@@ -151,6 +159,7 @@ class TRleList : public TDudoZovObject {
   // count empty columns appear at first; a run holding first is split there.
   // Runs pushed past Max are cut at Max, and dropped when nothing is left.
   void InsertRange(int32_t first, int32_t count) {
+    ++version_;
     if (count <= 0) return;
     int32_t index;
     T* c = Find(first, index);
@@ -193,6 +202,7 @@ class TRleList : public TDudoZovObject {
 
   // Appends a copy of every run of source.
   void CopyFrom(const TRleList& source) {
+    ++version_;
     for (const auto& item : source.items_) items_.push_back(CloneItem(*item));
   }
 
@@ -260,6 +270,7 @@ class TRleList : public TDudoZovObject {
 
   int32_t max_;
   std::vector<std::unique_ptr<T>> items_;
+  uint64_t version_ = 0;
 };
 
 }  // namespace dzv

@@ -159,7 +159,7 @@ void TBaseRowColList::InsertRow(int32_t index, TBaseRowColRecordList* list) {
 }
 
 void TBaseRowColList::SetRowAt(TBaseRowColRecordList* list, int32_t row) {
-  RowsChanged();
+  if (row < Count()) RowsChanged();
   while (Count() < row) rows_.Add(CreateRowList(0));
   if (row < Count()) {
     delete DetachRow(row);

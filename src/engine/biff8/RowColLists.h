@@ -101,8 +101,9 @@ class TBaseRowColList : public TDudoZovObject {
 
   int32_t Count() const { return rows_.Count(); }
   TBaseRowColRecordList* GetRow(int32_t index) const { return rows_.GetItem(index); }
-  // Changes whenever rows come, go, move or change their ROW record, so that
-  // what is worked out from the rows can tell when it is out of date.
+  // Changes whenever rows go, move, are replaced or change their ROW record,
+  // so that what is worked out from the rows can tell when it is out of
+  // date. Rows added at the end leave it: Count() tells of them.
   uint64_t RowsVersion() const { return rowsVersion_; }
   int32_t RowCapacity(int32_t index) const;
   // Grows by an eighth at least, so that the rows of a long sheet, added one
@@ -111,7 +112,6 @@ class TBaseRowColList : public TDudoZovObject {
     const int32_t n = rows_.Count();
     if (n == rows_.GetCapacity()) rows_.SetCapacity(std::max(GrowCapacity(n), CheckedAdd(n, n / 8)));
     rows_.Add(list);
-    RowsChanged();
   }
   // Message 49 (the list freed, nothing inserted) when the table would then
   // hold more rows than the sheet can.

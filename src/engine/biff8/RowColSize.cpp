@@ -95,6 +95,8 @@ void RowColSize::ColRun(int32_t col, int32_t& first, int32_t& last) const {
   last += 1;
 }
 
+const TColumnWidthSums* RowColSize::GetColumnWidthSums() const { return &sheet_.ColInfo.WidthSums(); }
+
 int32_t RowColSize::GetColWidth(int32_t col, bool hiddenIsZero) const {
   return SheetSizes::ColWidth(sheet_, col - 1, hiddenIsZero);
 }

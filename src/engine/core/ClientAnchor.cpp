@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
+#include "engine/core/ColumnWidthSums.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMath.h"
 #include "engine/core/DzvMessages.h"
@@ -56,6 +58,154 @@ TCellRun ColRun(const IRowColSize& workbook, int32_t col) {
   run.Last = std::max(run.Last, col);
   return run;
 }
+
+// Walks across columns of widths of their own taken in one step. The sizes a
+// walk adds one column at a time differ from the exact sum of the widths by
+// less than a bound that grows with the columns passed; where the exact sums
+// lie farther than that from where the walk turns, they settle the cell and
+// the offset the walk finds. Where they do not, nothing is answered and the
+// walk goes one column at a time.
+class TWidthJumps {
+ public:
+  TWidthJumps(const TColumnWidthSums& sums, int32_t defaultWidth, double divisor)
+      : sums_(sums), defaultWidth_(defaultWidth), divisor_(divisor) {}
+
+  // FindAfter's walk from first on, remaining being what first holds after
+  // the start: the far cell and its offset. The offset of a cell past
+  // lastKept is not asked for.
+  std::optional<std::pair<int32_t, int32_t>> After(int32_t first, double remaining, double extent, int32_t limit,
+                                                   int32_t lastKept, double denominator) const {
+    // Cell c (first < c <= end) holds remaining and the sizes up to c; the
+    // walk stops at the first that reaches the extent, or at end.
+    const int32_t end = limit + 1;
+    if (end <= first) return std::nullopt;
+    const double error = ErrorBound(int64_t{end} - first, std::fabs(remaining) + Sum(first + 1, end));
+    const auto reached = [&](int32_t c) { return remaining + Sum(first + 1, c); };
+    int32_t low = first + 1, high = end;  // the first cell where the walk may stop
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if (extent <= reached(mid) + error)
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    const int32_t cell = low;
+    const double at = reached(cell);
+    if (cell < end && !(extent <= at - error)) return std::nullopt;
+    const double cellSize = Size(cell);
+    if (cellSize == 0) return std::pair{cell, 0};
+    const auto offset = [&](double r) { return (cellSize - (r - extent)) / cellSize * denominator; };
+    return Settled(cell, offset(at + error), offset(at - error), cell <= lastKept);
+  }
+
+  // FindBefore's walk up from last: the first cell and its offset.
+  std::optional<std::pair<int32_t, int32_t>> Before(int32_t last, double extent, double denominator) const {
+    // What is left after the cells from c to last; the walk stops at the
+    // last c (going up) that leaves nothing, or after cell 1.
+    if (last < 1 || !(extent > 0)) return std::nullopt;
+    const double error = ErrorBound(last, std::fabs(extent) + Sum(1, last));
+    const auto rest = [&](int32_t c) { return extent - Sum(c, last); };
+    int32_t low = 0, high = last;  // the last cell that may leave nothing; 0 none
+    while (low < high) {
+      const int32_t mid = low + (high - low + 1) / 2;
+      if (rest(mid) - error <= 0)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    if (low == 0) return std::pair{1, 0};  // every cell passed, something left
+    const int32_t first = low;
+    const double at = rest(first);
+    if (!(at + error <= 0)) return std::nullopt;
+    const double firstSize = Size(first);
+    if (firstSize == 0) return std::pair{first, 0};
+    const auto offset = [&](double r) { return -r * denominator / firstSize; };
+    return Settled(first, offset(at + error), offset(at - error), true);
+  }
+
+ private:
+  const TColumnWidthSums& sums_;
+  int32_t defaultWidth_;
+  double divisor_;
+
+  // The cell with its offset rounded from somewhere between low and high:
+  // where both round alike, that offset, or the range error the walk meets
+  // where neither fits (also where the offset is not kept); otherwise
+  // nothing.
+  static std::optional<std::pair<int32_t, int32_t>> Settled(int32_t cell, double low, double high, bool kept) {
+    const auto fits = [](double v) {
+      const double r = MathRound(v);
+      return r >= -2147483648.0 && r <= 2147483647.0;
+    };
+    if (fits(low) != fits(high)) return std::nullopt;
+    const int32_t offset = RoundToInt(low);
+    if (!kept) return std::pair{cell, 0};
+    if (offset != RoundToInt(high)) return std::nullopt;
+    return std::pair{cell, offset};
+  }
+
+  double Size(int32_t col) const {
+    int32_t first = 0, last = 0;
+    return static_cast<double>(sums_.Width(col, defaultWidth_, first, last)) / divisor_;
+  }
+  // The exact sum of the sizes of cells first to last, rounded once.
+  double Sum(int32_t first, int32_t last) const {
+    return static_cast<double>(sums_.Units(first, last, defaultWidth_)) / divisor_;
+  }
+  // How far steps additions of values up to magnitude, each rounded, and the
+  // sizes and the sum each rounded once, may lie from the exact sum: one
+  // rounding of the magnitude a step and four more, twice over.
+  static double ErrorBound(int64_t steps, double magnitude) {
+    return (static_cast<double>(steps) + 4) * magnitude * 0x1p-52;
+  }
+};
+
+// The widths of columns in one unit: each column's width units over one
+// divisor, as ExcelMetrics gives them, read from the sheet's sums of widths
+// where the workbook keeps them, which also take walks across many columns
+// of widths of their own in one step.
+class TColSizes {
+ public:
+  TColSizes(IRowColSize& workbook, double divisor)
+      : workbook_(workbook),
+        divisor_(divisor),
+        sums_(workbook.GetColumnWidthSums()),
+        defaultWidth_(workbook.GetDefaultColWidth()) {}
+
+  double operator()(int32_t col) const { return Units(col) / divisor_; }
+  TCellRun Run(int32_t col) const {
+    const int32_t lastCol = DzvConsts::MaxColumn() + 1;
+    if (sums_ == nullptr || col < 1 || col > lastCol) return ColRun(workbook_, col);
+    TCellRun run{col, col};
+    sums_->Width(col, defaultWidth_, run.First, run.Last);
+    run.Last = std::min(run.Last, lastCol);
+    return run;
+  }
+  std::optional<TWidthJumps> Jumps() const {
+    if (sums_ == nullptr) return std::nullopt;
+    return TWidthJumps(*sums_, defaultWidth_, divisor_);
+  }
+  // The sizes of columns 1 to col - 1 added up from 0 one after another.
+  double SizesBefore(int32_t col) const {
+    if (sums_ != nullptr) return sums_->SizesBefore(col, defaultWidth_, divisor_);
+    return AddSizesOf(col);
+  }
+
+ private:
+  IRowColSize& workbook_;
+  double divisor_;
+  const TColumnWidthSums* sums_;
+  int32_t defaultWidth_;
+
+  // As ExcelMetrics::ColWidthUnits.
+  double Units(int32_t col) const {
+    if (col < 1 || col > DzvConsts::MaxColumn() + 1) return workbook_.GetDefaultColWidth();
+    if (sums_ == nullptr) return workbook_.GetColWidth(col, true);
+    int32_t first = 0, last = 0;
+    return sums_->Width(col, defaultWidth_, first, last);
+  }
+  double AddSizesOf(int32_t col) const;
+};
 
 // How many whole cells of one size an extent passes at once, leaving two
 // for the walk cell by cell to settle as it always did; at most count.
@@ -115,6 +265,10 @@ double AddSizes(double start, int32_t from, int32_t to, Size size, Run run) {
   return result;
 }
 
+double TColSizes::AddSizesOf(int32_t col) const {
+  return AddSizes(0.0, 1, col, *this, [&](int32_t c) { return Run(c); });
+}
+
 // The extent from (first, d1) to (second, d2) in units of size(), with
 // offsets in 1/denominator of a row or column.
 template <typename Size, typename Run>
@@ -133,9 +287,12 @@ double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double de
 // offset `start` into `first`. Returns the far cell and its offset.
 template <typename Size, typename Run>
 std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
-                                      Size size, Run run) {
+                                      Size size, Run run, const TWidthJumps* jumps) {
   int32_t cell = first;
   double remaining = size(cell) - start;
+  // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
+  if (jumps != nullptr && extent > remaining && cell <= limit)
+    if (const auto jumped = jumps->After(first, remaining, extent, limit, limit - 1, denominator)) return *jumped;
   while (extent > remaining && cell <= limit) {
     if (cell < limit) {
       const double nextSize = size(cell + 1);
@@ -158,7 +315,10 @@ std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent
 // Walks up from `last` until the extent is used up; the first cell and the
 // offset into it of an object that ends with `last`.
 template <typename Size, typename Run>
-std::pair<int32_t, int32_t> FindBefore(int32_t last, double extent, double denominator, Size size, Run run) {
+std::pair<int32_t, int32_t> FindBefore(int32_t last, double extent, double denominator, Size size, Run run,
+                                       const TWidthJumps* jumps) {
+  if (jumps != nullptr)
+    if (const auto jumped = jumps->Before(last, extent, denominator)) return *jumped;
   double rest = extent;
   int32_t cell = last;
   int32_t first = last;
@@ -189,11 +349,11 @@ struct TAxis {
 
 template <typename Size, typename Run>
 TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
-                Size size, Run run) {
+                Size size, Run run, const TWidthJumps* jumps = nullptr) {
   TAxis axis{first, offset, 0, 0};
-  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run);
+  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run, jumps);
   if (axis.Second > last) {
-    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run);
+    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run, jumps);
     axis.Second = last;
     axis.Offset2 = static_cast<int32_t>(denominator) - 1;
   }
@@ -231,11 +391,10 @@ TClientAnchor TClientAnchor::Create(bool chartCoordinates, int32_t anchorFlags, 
 
 TClientAnchor::TCellPoint TClientAnchor::PixelsToCell(int32_t row, double y, int32_t col, double x,
                                                       IRowColSize& workbook, bool normalize) {
-  auto width = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); };
+  const TColSizes width(workbook, ExcelMetrics::ColMultDisplay(workbook));
   auto height = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); };
   if (normalize || x < 0 || y < 0) {
-    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width,
-                    [&](int32_t c) { return ColRun(workbook, c); });
+    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width, [&](int32_t c) { return width.Run(c); });
     NormalizeOffset(row, y, DzvConsts::MaxRow() + 2, normalize, height,
                     [&](int32_t r) { return DefaultRowRun(workbook, r); });
   }
@@ -248,7 +407,7 @@ TClientAnchor::TCellPoint TClientAnchor::PixelsToCell(int32_t row, double y, int
 TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, double dy1, int32_t col1, double dx1,
                                             double height, double width, IRowColSize* workbook) {
   IRowColSize& wb = Need(workbook);
-  auto colWidth = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(wb, c); };
+  const TColSizes colWidth(wb, ExcelMetrics::ColMultDisplay(wb));
   auto rowHeight = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(wb, r); };
   TClientAnchor a;
   a.AnchorFlags = anchorFlags;
@@ -256,8 +415,9 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
 
   const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
                                [&](int32_t r) { return DefaultRowRun(wb, r); });
+  const std::optional<TWidthJumps> jumps = colWidth.Jumps();
   const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
-                               [&](int32_t c) { return ColRun(wb, c); });
+                               [&](int32_t c) { return colWidth.Run(c); }, jumps ? &*jumps : nullptr);
   a.Row1 = rows.First;
   a.SetDy1(rows.Offset1);
   a.Row2 = rows.Second;
@@ -359,9 +519,9 @@ TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
   auto rowRun = [&](int32_t r) { return DefaultRowRun(workbook, r); };
   double top = AddSizes(0.0, 1, Row1, [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); }, rowRun);
   top += GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(workbook, Row1);
-  double left = AddSizes(0.0, 1, Col1, [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); },
-                         [&](int32_t c) { return ColRun(workbook, c); });
-  left += GetDx1() / 1024.0 * ExcelMetrics::ColWidthPixels(workbook, Col1);
+  const TColSizes width(workbook, ExcelMetrics::ColMultDisplay(workbook));
+  double left = width.SizesBefore(Col1);
+  left += GetDx1() / 1024.0 * width(Col1);
   const TUISize size = CalcImageSize(workbook);
   return TUIRectangle::Create(left, top, size.Width, size.Height);
 }
@@ -371,9 +531,9 @@ TUISize TClientAnchor::CalcImageSize(IRowColSize& workbook) const {
       CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
                [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); },
                [&](int32_t r) { return DefaultRowRun(workbook, r); });
-  const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
-                                [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); },
-                                [&](int32_t c) { return ColRun(workbook, c); });
+  const TColSizes colWidth(workbook, ExcelMetrics::ColMultDisplay(workbook));
+  const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024, colWidth,
+                                [&](int32_t c) { return colWidth.Run(c); });
   return TUISize::Create(width, height);
 }
 
@@ -382,9 +542,9 @@ TUISize TClientAnchor::CalcImageSizePoints(IRowColSize& workbook) const {
       CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
                [&](int32_t r) { return ExcelMetrics::RowHeightPoints(workbook, r); },
                [&](int32_t r) { return DefaultRowRun(workbook, r); });
-  const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
-                                [&](int32_t c) { return ExcelMetrics::ColWidthPoints(workbook, c); },
-                                [&](int32_t c) { return ColRun(workbook, c); });
+  const TColSizes colWidth(workbook, ExcelMetrics::ColMultPoints(workbook) * 100.0 / 72.0);
+  const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024, colWidth,
+                                [&](int32_t c) { return colWidth.Run(c); });
   return TUISize::Create(width, height);
 }
 

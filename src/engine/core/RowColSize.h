@@ -10,6 +10,8 @@
 
 namespace dzv {
 
+class TColumnWidthSums;
+
 // The measured width of the default font, kept by the workbook with the font
 // and screen scaling it belongs to.
 struct TCachedFontWidth {
@@ -40,6 +42,10 @@ class IRowColSize {
   // The 1-based columns around col that have its width: first and last of
   // them. Here only col itself.
   virtual void ColRun(int32_t col, int32_t& first, int32_t& last) const { first = last = col; }
+  // The widths GetColWidth answers with hiddenIsZero, added up, so that
+  // walks across many columns take them at once; the default width as
+  // GetDefaultColWidth answers it. Here none: walks go column by column.
+  virtual const TColumnWidthSums* GetColumnWidthSums() const { return nullptr; }
   virtual TCachedFontWidth GetCachedFontWidth() const = 0;
   virtual void SetCachedFontWidth(const TCachedFontWidth& value) = 0;
   virtual int32_t GetDefaultColWidth() const = 0;

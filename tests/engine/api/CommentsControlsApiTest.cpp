@@ -9,6 +9,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/RowRunTestSupport.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/ContainerTestTools.h"
@@ -227,6 +228,36 @@ TEST(CommentsApi, NewCommentsAreSavedWithTheirAuthorsAndBoxes) {
                                           " " + testing::Quote(dir / "saved.xls"));
   ASSERT_EQ(0, result.ExitCode) << result.Output;
   EXPECT_NE(std::string::npos, result.Output.find(",5,0,9,0,8,0,13,0")) << result.Output;
+}
+
+// A value and a comment a row through the workbook object, in the orders an
+// edit loop takes them: after every step the runs of rows without a ROW
+// record are those a walk one row at a time finds, whether rows were added
+// at the end, given a record where they had none, or moved up.
+TEST(CommentsApi, RowRunsFollowAValueAndACommentPerRow) {
+  constexpr int32_t kRows = 60;
+  struct TCase {
+    const char* Name;
+    int32_t First, Step;  // 1-based rows First, First + Step, ... within 1..kRows
+    int32_t HeightEvery;  // every so many steps a height for an earlier row; 0 none
+    int32_t DeleteAt;     // the step after which rows 3 to 4 go; 0 none
+  } cases[] = {{"down", 1, 1, 0, 0},          {"up", kRows, -1, 0, 0},       {"every third", 1, 3, 0, 0},
+               {"every fifth up", kRows, -5, 0, 0}, {"heights between", 2, 2, 4, 0}, {"rows deleted", 1, 2, 0, 12}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto book = NewBook();
+    const TSheet& sheet = book->Model().Sheet(0);
+    int32_t step = 0;
+    for (int32_t row = c.First; row >= 1 && row <= kRows; row += c.Step) {
+      book->SetCellNumber(row, 1, row, -1);
+      book->SetCommentText(row, 2, nullptr, u"note " + plat::IntToStr(row));
+      ++step;
+      if (c.HeightEvery > 0 && step % c.HeightEvery == 0) book->SetRowHeight(row - 1, 400);
+      if (step == c.DeleteAt) book->DeleteRangeOnActiveSheet(TXlsCellRange::Create(3, 1, 4, 1), 2);
+      ASSERT_NO_FATAL_FAILURE(biff8test::ExpectRowRunsAsWalked(sheet, kRows + 5)) << "row " << row;
+    }
+    EXPECT_GT(book->GetCommentRowCount(), 0);
+  }
 }
 
 // ---- form controls ----

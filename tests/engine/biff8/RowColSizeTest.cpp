@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/RowColSize.h"
 #include "engine/biff8/RowRecords.h"
+#include "engine/biff8/RowRunTestSupport.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/ClientAnchor.h"
@@ -147,28 +149,6 @@ TEST(RowColSize, SettingsAreASnapshotAndShowFormulasHalvesTheScale) {
   EXPECT_EQ(u"Arial", RowColSize::Create(100, f.Sheet, 1, 1)->GetCachedFontWidth().FontName);
 }
 
-// The run of rows without a ROW record around row, found one row at a time.
-void WalkedRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& last) {
-  const int32_t stored = sheet.Cells->Count();
-  const auto has = [&](int32_t r) { return r >= 0 && r < stored && sheet.Cells->HasRowRecord(r); };
-  first = last = row;
-  if (has(row)) return;
-  first = std::min(row, stored);
-  while (first > 0 && !has(first - 1)) --first;
-  while (last + 1 < stored && !has(last + 1)) ++last;
-  if (last + 1 >= stored) last = SheetSizes::kRowsToEnd;
-}
-
-void ExpectRowRunsAsWalked(const TSheet& sheet, int32_t rows) {
-  for (int32_t r = 0; r < rows; ++r) {
-    int32_t first = 0, last = 0, walkedFirst = 0, walkedLast = 0;
-    SheetSizes::DefaultRowRun(sheet, r, first, last);
-    WalkedRowRun(sheet, r, walkedFirst, walkedLast);
-    ASSERT_EQ(walkedFirst, first) << r;
-    ASSERT_EQ(walkedLast, last) << r;
-  }
-}
-
 // Rows that hold cells without a ROW record (as an xlsx row without
 // attributes loads) go in runs, and the runs follow every change of the rows.
 TEST(RowColSize, RunsOfRowsWithoutRecordFollowTheRows) {
@@ -258,6 +238,100 @@ TEST(RowColSize, RunsOfColumnsAndAnchorsOverThem) {
     EXPECT_EQ(a.Top, b.Top);
     EXPECT_EQ(a.Width, b.Width);
     EXPECT_EQ(a.Height, b.Height);
+  }
+}
+
+// The sizes of columns 1 to col - 1 in pixels, added one column at a time.
+double PixelsBefore(IRowColSize& sizes, int32_t col) {
+  double sum = 0;
+  for (int32_t c = 1; c < col; ++c) sum += ExcelMetrics::ColWidthPixels(sizes, c);
+  return sum;
+}
+
+void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t row, double dy, int32_t col, double dx,
+                             double height, double width) {
+  SCOPED_TRACE(::testing::Message() << "col " << col << " dx " << dx << " width " << width);
+  // An offset past what an anchor holds is a range error either way.
+  const auto sized = [&](IRowColSize& by, bool& outOfRange) {
+    try {
+      return TClientAnchor::CreateFromSize(0, row, dy, col, dx, height, width, &by);
+    } catch (const plat::ERangeError&) {
+      outOfRange = true;
+      return TClientAnchor::Null();
+    }
+  };
+  bool fastOutOfRange = false, walkedOutOfRange = false;
+  const TClientAnchor fast = sized(sizes, fastOutOfRange);
+  const TClientAnchor walked = sized(single, walkedOutOfRange);
+  ASSERT_EQ(walkedOutOfRange, fastOutOfRange);
+  if (walkedOutOfRange) return;
+  EXPECT_EQ(walked.Col1, fast.Col1);
+  EXPECT_EQ(walked.Dx1, fast.Dx1);
+  EXPECT_EQ(walked.Col2, fast.Col2);
+  EXPECT_EQ(walked.Dx2, fast.Dx2);
+  EXPECT_TRUE(fast.Equals(walked));
+  const TUIRectangle a = fast.CalcImageRect(sizes);
+  const TUIRectangle b = fast.CalcImageRect(single);
+  EXPECT_EQ(b.Left, a.Left);
+  EXPECT_EQ(b.Width, a.Width);
+  const TUISize p = fast.CalcImageSizePoints(sizes);
+  const TUISize q = fast.CalcImageSizePoints(single);
+  EXPECT_EQ(q.Width, p.Width);
+}
+
+// Every column with a width of its own (some hidden, some of the default
+// width, a few runs of one width): objects sized from a cell, across few or
+// all columns, past the last column, and ending exactly where the sizes
+// added one column at a time end, come out as the walk one column at a time
+// makes them; and they follow width changes made after.
+TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
+  SetFileFormatMode(0);
+  TSheetFixture f;
+  const int32_t maxCol = DzvConsts::MaxColumn();
+  for (int32_t c = 0; c <= maxCol; ++c) f.Sheet.ColInfo.SetColWidth(c, c, 256 * (5 + (c + 1) % 7) + c % 3);
+  f.Sheet.ColInfo.SetColWidth(100, 140, 3000);
+  f.Sheet.ColInfo.SetColHidden(200, 203, true);
+  f.Sheet.ColInfo.SetColWidth(300, 305, f.Sheet.ColInfo.GetDefaultColWidth());
+  f.Sheet.ColInfo.SetColWidth(400, 400, 0);
+  auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
+  TCellByCell single(*sizes);
+  const double all = PixelsBefore(single, maxCol + 2);
+  const double first50 = PixelsBefore(single, 51);  // ends where column 50 ends
+  struct TCase {
+    int32_t Col;
+    double Dx, Width;
+  } cases[] = {
+      {1, 0, 1},          {1, 0, 500},        {3, 7, 2000},        {90, 20, 900},      {150, 0, 1e5},
+      {1, 0, first50},    {1, 0, all},        {1, 0, all - 1},     {1, 0, all + 1},    {1, 0, 1.05e9},
+      {1, 0, all / 2},    {199, 3, 60},       {204, 0, 1},         {1, 3, first50},    {maxCol - 3, 0, 5000},
+      {maxCol + 1, 0, 1}, {maxCol + 1, 20, 1}, {2, 0, PixelsBefore(single, 402) - PixelsBefore(single, 2)},
+  };
+  for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, 1, 0, c.Col, c.Dx, 20, c.Width);
+
+  // Objects from column 1 that end where a column ends, or a last place
+  // either side of it, over the whole sheet.
+  double before = 0;
+  for (int32_t end = 2; end <= maxCol + 2; ++end) {
+    before += ExcelMetrics::ColWidthPixels(single, end - 1);
+    if (end % 1001 != 0 && end > 40 && end < maxCol) continue;
+    for (double width : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300)})
+      ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 20, width);
+  }
+  // Widths changed, hidden, moved and defaulted after the sums were made:
+  // each change is followed.
+  const std::function<void()> changes[] = {
+      [&] { f.Sheet.ColInfo.SetColWidth(10, 12, 9000); },
+      [&] { f.Sheet.ColInfo.SetColHidden(5000, 5100, true); },
+      [&] { f.Sheet.ColInfo.InsertCols(TXlsCellRange::Create(0, 20, 0, 21), 1); },
+      [&] { f.Sheet.ColInfo.SetDefaultColWidth(4000); },
+      [&] { f.Sheet.ColInfo.ColInfos.ClearRange(0, 8000); },
+  };
+  for (const auto& change : changes) {
+    change();
+    const double changed = PixelsBefore(single, maxCol + 2);
+    for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, 1, 0, c.Col, c.Dx, 20, c.Width);
+    for (double width : {changed, changed + 1, changed - 1, PixelsBefore(single, 30), PixelsBefore(single, 9000)})
+      ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 20, width);
   }
 }
 
