@@ -2,11 +2,15 @@
 // failure ends in the refusal that names the file, nothing crashes on the
 // way out (no use of freed records, no destructor that asks for memory), and
 // the workbook object opens a new book afterwards. This program replaces the
-// global operator new with one that fails the allocation it is told to; each
-// open runs in a child process of its own.
+// global operator new with one that fails the allocation it is told to; the
+// opens run one after the other in a child process, which reports to the
+// test through a pipe.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -63,84 +67,94 @@ namespace fs = std::filesystem;
 
 fs::path DataFile(const char* folder, const char* name) { return fs::path(DVX_TEST_DATA_DIR) / folder / name; }
 
-// How an open in a child ended.
-enum TOutcome : int {
+// How one open ended.
+enum TOutcome : int32_t {
+  kStarted = -1,      // the open is under way (a crash stops here)
   kRefused = 0,       // the refusal for lack of memory, and a new book afterwards
-  kOpened = 1,        // no allocation failed (past the last one)
+  kOpened = 1,        // no allocation failed
   kOtherRefusal = 2,  // another message
   kNotUsable = 3,     // the workbook object failed after the refusal
   kEscaped = 4,       // something other than the engine's exception left the open
 };
 
-// Opens file with allocation failAt failing (0: none fails); in the child,
-// the exit status is the outcome; with counted, the allocations the open
-// made are written to it.
-int OpenIn(const fs::path& file, int64_t failAt, int countPipe) {
-  int code = kEscaped;
+struct TReport {
+  int64_t FailAt;
+  int32_t Outcome;
+};
+
+// Opens file with allocation failAt failing; reached tells whether the open
+// got as far as that allocation.
+TOutcome OpenWithFailure(const plat::UString& name, int64_t failAt, bool& reached) {
+  TOutcome outcome = kEscaped;
   try {
     TDzvSpreadsheet book;
+    const plat::UString refusal = u"not enough memory to open " + name;
     gCount = 0;
     gFailAt = failAt;
     gArmed = true;
     try {
-      book.OpenFile(plat::FromUtf8(file.string()));
-      gArmed = false;
-      code = kOpened;
+      book.OpenFile(name);
+      outcome = kOpened;
     } catch (const EDudoZovException& e) {
       gArmed = false;
-      code = e.Message() == u"not enough memory to open " + plat::FromUtf8(file.string()) ? kRefused : kOtherRefusal;
-      if (code == kOtherRefusal) std::fprintf(stderr, "%lld: %s\n", static_cast<long long>(failAt),
-                                              plat::ToUtf8(e.Message()).c_str());
+      outcome = e.Message() == refusal ? kRefused : kOtherRefusal;
     }
     gArmed = false;
-    if (countPipe >= 0) {
-      const int64_t count = gCount;
-      if (write(countPipe, &count, sizeof count) != sizeof count) code = kEscaped;
-    }
-    if (code == kRefused) {
+    reached = gCount >= failAt;
+    if (outcome == kRefused) {
       try {
         book.NewFile(1);
         book.SetCellValue(1, 1, TCellValue::FromNumber(42), -1);
-        if (book.GetCellValue(1, 1).ToString() != u"42") code = kNotUsable;
+        if (book.GetCellValue(1, 1).ToString() != u"42") outcome = kNotUsable;
       } catch (...) {
-        code = kNotUsable;
+        outcome = kNotUsable;
       }
     }
   } catch (...) {
     gArmed = false;
-    code = kEscaped;
+    reached = true;
+    outcome = kEscaped;
   }
-  return code;
+  return outcome;
 }
 
-// The allocations an open of file makes, counted in a child as fresh as
-// the ones that fail them.
-int64_t AllocationsOfOpen(const fs::path& file) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    _exit(OpenIn(file, 0, fds[1]));
+// In the child: one open without failure, so that what the engine sets up
+// once per process (the system's fonts among others) is in place, then an
+// open for each allocation in turn, failing it, until the opens no longer
+// reach the allocation numbered. Each start and every outcome but the
+// refusal go to the pipe; the last report is the number of allocations.
+[[noreturn]] void FailEachAllocation(const fs::path& file, int out) {
+  const plat::UString name = plat::FromUtf8(file.string());
+  const auto report = [out](int64_t failAt, int32_t outcome) {
+    const TReport r{failAt, outcome};
+    if (write(out, &r, sizeof r) != sizeof r) _exit(20);
+  };
+  bool reached = false;
+  if (OpenWithFailure(name, 0, reached) != kOpened) _exit(21);
+  for (int64_t n = 1;; ++n) {
+    report(n, kStarted);
+    const TOutcome outcome = OpenWithFailure(name, n, reached);
+    if (!reached && outcome == kOpened) {
+      report(n - 1, kOpened);
+      break;
+    }
+    if (outcome != kRefused) report(n, outcome);
   }
-  close(fds[1]);
-  int64_t count = -1;
-  if (read(fds[0], &count, sizeof count) != sizeof count) count = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != kOpened) return -1;
-  return count;
+  close(out);
+#if defined(__SANITIZE_ADDRESS__)
+  // What a refusal left behind fails the child.
+  if (__lsan_do_recoverable_leak_check() != 0) _exit(22);
+#endif
+  _exit(0);
 }
 
-std::string Describe(int status) {
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  switch (WEXITSTATUS(status)) {
+std::string Describe(int32_t outcome) {
+  switch (outcome) {
     case kOpened: return "opened";
     case kOtherRefusal: return "another message";
     case kNotUsable: return "workbook not usable after the refusal";
     case kEscaped: return "an exception other than the engine's";
-    default: return "exit " + std::to_string(WEXITSTATUS(status));
+    default: return "outcome " + std::to_string(outcome);
   }
 }
 
@@ -148,33 +162,35 @@ class OpenAllocationFailure : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OpenAllocationFailure, EveryFailedAllocationEndsInTheRefusal) {
   const fs::path file = DataFile("drawingrecords", GetParam());
-  const int64_t total = AllocationsOfOpen(file);
-  ASSERT_GT(total, 0) << "the open did not succeed without a failing allocation";
-  // A few children at a time; each reports through its exit status.
-  constexpr int kAtOnce = 4;
-  std::vector<std::pair<pid_t, int64_t>> running;
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    FailEachAllocation(file, fds[1]);
+  }
+  close(fds[1]);
   std::ostringstream failures;
   int failed = 0;
-  const auto reap = [&] {
-    int status = 0;
-    const pid_t done = wait(&status);
-    for (size_t i = 0; i < running.size(); ++i) {
-      if (running[i].first != done) continue;
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != kRefused) {
-        if (++failed <= 20) failures << "allocation " << running[i].second << ": " << Describe(status) << "\n";
-      }
-      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
+  int64_t started = 0, total = -1;
+  TReport r{};
+  while (read(fds[0], &r, sizeof r) == sizeof r) {
+    if (r.Outcome == kStarted) {
+      started = r.FailAt;
+    } else if (r.Outcome == kOpened && r.FailAt == started - 1) {
+      total = r.FailAt;
+    } else if (++failed <= 20) {
+      failures << "allocation " << r.FailAt << ": " << Describe(r.Outcome) << "\n";
     }
-  };
-  for (int64_t n = 1; n <= total; ++n) {
-    if (running.size() == kAtOnce) reap();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(OpenIn(file, n, -1));
-    running.emplace_back(child, n);
   }
-  while (!running.empty()) reap();
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFSIGNALED(status)) failures << "allocation " << started << ": signal " << WTERMSIG(status) << "\n";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 22) failures << "memory left behind (see the leak report)\n";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failures.str();
+  EXPECT_GT(total, 0) << "the failing opens did not come to an end";
   EXPECT_EQ(failed, 0) << "of " << total << " allocations:\n" << failures.str();
 }
 
