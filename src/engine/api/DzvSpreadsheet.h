@@ -337,6 +337,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   bool LoadXlsx(plat::TStream& stream, bool trying);
   bool LoadPxl(plat::TStream& stream, bool trying);
   void DropModel();
+  // What the open built goes, and the open is refused for lack of memory,
+  // naming the file (none: "the file").
+  [[noreturn]] void RefuseForLackOfMemory(const plat::UString& fileName);
   static plat::UString FileNameOf(plat::TStream& stream);
   void FinishLoad(TFileFormats format, plat::TBytes keptContainer, bool encrypted);
   void LoadText(plat::TStream& stream, const TOpenArguments& arguments);

@@ -76,8 +76,10 @@ int32_t FileEncryptionKind(const plat::TBytes& head) {
 // The compound file with its "Workbook" stream emptied: what an xls save
 // writes the new workbook stream into.
 plat::TBytes ContainerWithoutWorkbook(plat::TStream& source) {
-  TOle2File ole(source);
+  // The file writes into kept until it is gone, also when a failure
+  // unwinds past both.
   plat::TMemoryStream kept;
+  TOle2File ole(source);
   ole.PrepareForWrite(kept, u"Workbook", {});
   ole.FinishWrite();
   return std::move(kept.Bytes());
@@ -124,9 +126,13 @@ void TDzvSpreadsheet::NewFile(int32_t sheetCount, TSpreadsheetFormat version) {
 
 void TDzvSpreadsheet::OpenFile(const plat::UString& fileName, const TOpenArguments& arguments) {
   activeFileName_.clear();
-  plat::TFileStream file(plat::ToUtf8(fileName), plat::TFileMode::fmOpenRead);
-  OpenStream(file, arguments);
-  activeFileName_ = fileName;
+  try {
+    plat::TFileStream file(plat::ToUtf8(fileName), plat::TFileMode::fmOpenRead);
+    OpenStream(file, arguments);
+    activeFileName_ = fileName;
+  } catch (const std::bad_alloc&) {
+    RefuseForLackOfMemory(fileName);
+  }
 }
 
 void TDzvSpreadsheet::CheckStreamReadable(plat::TStream& stream) const {
@@ -168,11 +174,7 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
     activeSheetObject_ = nullptr;
     throw;
   } catch (const std::bad_alloc&) {
-    // What the load built goes first, which gives back the memory the
-    // refusal needs; the workbook stays usable, empty as after any failed open.
-    DropModel();
-    const plat::UString name = FileNameOf(stream);
-    throw EDudoZovException(plat::UString(kNoMemoryToOpen) + (name.empty() ? plat::UString(u"the file") : name));
+    RefuseForLackOfMemory(FileNameOf(stream));
   } catch (const std::exception& e) {
     // A damaged file that a reader below did not catch as one; the place
     // the reader stopped at stays named.
@@ -185,8 +187,20 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
     throw damaged;
   }
   if (!accepted) DzvRaiseXlsError(kUnsupportedFormatMessage);
-  if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) activeFileName_ = FileNameOf(*file);
-  AfterOpen();
+  try {
+    if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) activeFileName_ = FileNameOf(*file);
+    AfterOpen();
+  } catch (const std::bad_alloc&) {
+    RefuseForLackOfMemory(FileNameOf(stream));
+  }
+}
+
+void TDzvSpreadsheet::RefuseForLackOfMemory(const plat::UString& fileName) {
+  // What the load built goes first, which gives back the memory the
+  // refusal needs; the workbook stays usable, empty as after any failed open.
+  DropModel();
+  activeFileName_.clear();
+  throw EDudoZovException(plat::UString(kNoMemoryToOpen) + (fileName.empty() ? plat::UString(u"the file") : fileName));
 }
 
 void TDzvSpreadsheet::AfterOpen() {

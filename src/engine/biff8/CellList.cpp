@@ -224,18 +224,38 @@ void TCellList::ReserveRows(int64_t rows) {
   if (wanted > rows_.GetCapacity()) rows_.SetCapacity(wanted);
 }
 
-void TCellList::ReserveCells(const TXlsCellRange& range) {
+int64_t TCellList::ReserveCells(const TXlsCellRange& range, int64_t sourceBytes, int64_t mostBytes) {
   if (range.Top < 0 || range.Left < 0 || range.Bottom < range.Top || range.Right < range.Left ||
       range.Bottom > DzvConsts::MaxRow() || range.Right > DzvConsts::MaxColumn())
-    return;
-  if (range.Bottom >= rows_.GetCapacity()) rows_.SetCapacity(range.Bottom + 1);
-  // A row list and its slots, each rounded up to the arena's 16 bytes.
-  constexpr int64_t kListBytes = (sizeof(TCellAndRowRecordList) + TRowArena::kTaggedAlign + 15) / 16 * 16;
-  const int64_t slotBytes = (int64_t{range.Right - range.Left + 1} * int64_t{sizeof(TCell)} + 15) / 16 * 16;
-  if (slotBytes > int64_t{TRowArena::kLargest}) return;
-  constexpr int64_t kMostReserved = int64_t{64} << 20;
-  const int64_t rows = int64_t{range.Bottom} - range.Top + 1;
-  arena_.Get()->Reserve(static_cast<size_t>(std::min(kMostReserved, rows * (kListBytes + slotBytes))));
+    return 0;
+  constexpr int64_t kLeastRowXml = 6;   // <row/>
+  constexpr int64_t kLeastCellXml = 4;  // <c/>
+  const int64_t cols = int64_t{range.Right} - range.Left + 1;
+  const int64_t rows = std::min(int64_t{range.Bottom} - range.Top + 1, sourceBytes / kLeastRowXml);
+  const int64_t cells = std::min(rows * cols, sourceBytes / kLeastCellXml);
+  if (rows <= 0 || cells <= 0) return 0;
+
+  // The row index as far as the XML can reach: a first row far down is
+  // believed when it comes.
+  int64_t taken = 0;
+  const int64_t indexRows = std::min(int64_t{range.Bottom} + 1, sourceBytes / kLeastRowXml);
+  const int64_t indexBytes = (indexRows - rows_.GetCapacity()) * int64_t{sizeof(void*)};
+  if (indexBytes > 0 && indexBytes <= mostBytes) {
+    rows_.SetCapacity(static_cast<int32_t>(indexRows));
+    taken = indexBytes;
+  }
+  // Each row's list and its slots as the arena cuts them, and the slot
+  // arrays the first row outgrows on its way to its size.
+  if (cols * int64_t{sizeof(TCell)} > int64_t{TRowArena::kLargest}) return taken;
+  const auto slots = static_cast<int64_t>(
+      TRowArena::PieceSize(static_cast<size_t>(std::min<int64_t>(cells / rows + 1, cols)) * sizeof(TCell)));
+  const auto list =
+      static_cast<int64_t>(TRowArena::PieceSize(sizeof(TCellAndRowRecordList) + TRowArena::kTaggedAlign));
+  const int64_t storage = std::min(rows * (list + slots) + 4 * slots, mostBytes - taken);
+  if (storage <= 0) return taken;
+  const size_t before = arena_.Get()->Reserved();
+  arena_.Get()->Reserve(static_cast<size_t>(storage));
+  return arena_.Get()->Reserved() > before ? taken + storage : taken;
 }
 
 void TCellList::TakeRowsFrom(TBaseRowColList& other) {

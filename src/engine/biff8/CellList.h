@@ -94,9 +94,11 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8 sheet).
   void ReserveRows(int64_t rows);
   // Room for the cells of range (0-based, ordered), as an .xlsx sheet's
-  // dimension announces it: the row index and, up to a bound (the dimension
-  // is only what the file claims), the storage of the rows.
-  void ReserveCells(const TXlsCellRange& range);
+  // dimension announces it: the row index and the storage of the rows. The
+  // dimension is only what the file claims: no more is taken than
+  // sourceBytes of XML can hold (a row element takes 6 bytes at least, a
+  // cell 4) and than mostBytes. Returns the bytes taken.
+  int64_t ReserveCells(const TXlsCellRange& range, int64_t sourceBytes, int64_t mostBytes);
   const TRowArena* Arena() const { return arena_.Get(); }
   void TakeRowsFrom(TBaseRowColList& other);
 

@@ -80,11 +80,14 @@ bool TRowArena::TakeBlock(size_t size, bool mayFail) {
 }
 
 void TRowArena::Reserve(size_t bytes) {
-  if (static_cast<size_t>(end_ - next_) >= bytes) return;
+  if (bytes < kFirstBlockSize || static_cast<size_t>(end_ - next_) >= bytes) return;
   // The size asked for, not the next of the doubling ones, which could be
   // nearly twice as much. Only a hint: without the memory the blocks come
-  // one by one as before.
-  if (TakeBlock(bytes + kBlockHeader, true)) nextBlockSize_ = kHugePage;
+  // one by one as before. Past a big reservation the next block is a huge
+  // page; past a small one the blocks keep doubling from where they were,
+  // so that a small sheet whose reservation falls short takes no huge page.
+  const size_t next = nextBlockSize_;
+  if (TakeBlock(bytes + kBlockHeader, true)) nextBlockSize_ = bytes >= kHugePage ? kHugePage : next;
 }
 
 void* TRowArena::Allocate(size_t bytes) {

@@ -34,8 +34,13 @@ class TRowArena {
 
   // Room for bytes more without another block: a load that knows its size
   // up front fills one mapping, each page of it touched once, instead of a
-  // run of growing blocks.
+  // run of growing blocks. Room smaller than the first block is left to the
+  // blocks as they come.
   void Reserve(size_t bytes);
+
+  // The bytes Allocate takes for a piece of bytes (what the heap takes for
+  // one over kLargest).
+  static size_t PieceSize(size_t bytes) { return bytes > kLargest ? bytes : ClassSize(ClassOf(bytes)); }
 
   // The bytes of the blocks taken so far.
   size_t Reserved() const { return reserved_; }
@@ -77,7 +82,8 @@ class TRowArena {
   TBlock* blocks_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
-  size_t nextBlockSize_ = 16 * 1024;
+  static constexpr size_t kFirstBlockSize = 16 * 1024;
+  size_t nextBlockSize_ = kFirstBlockSize;
   size_t reserved_ = 0;
 };
 

@@ -82,12 +82,7 @@ TXlsxChartReader::TXlsxChartReader(TOpenXmlReader& reader, IWorkbookApi* workboo
 void TXlsxChartReader::ReadChartPart(plat::UStringView relId, TXlsxChartSpace& chartSpace) {
   const plat::UString& chartNamespace = reader_.Namespaces()[TOfficeNamespace::Chart];
   TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());
-  try {
-    reader_.SelectPartByRelId(relId, chartNamespace);
-  } catch (...) {
-    reader_.PopPart();
-    throw;
-  }
+  reader_.SelectPartByRelId(relId, chartNamespace);
   TXlsxPartScope part(reader_);
   ReadChartRoot(chartSpace);
 }

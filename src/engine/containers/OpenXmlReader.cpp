@@ -217,6 +217,8 @@ const plat::UString& TOpenXmlReader::CurrentPartName() const {
   return part_ ? part_->Name() : kNone;
 }
 
+int64_t TOpenXmlReader::CurrentPartSize() const { return part_ ? part_->GetStream().Size() : 0; }
+
 const plat::UString& TOpenXmlReader::SourcePartName() const { return CurrentPartName(); }
 
 void TOpenXmlReader::SelectResolved(const plat::UString& partName, plat::UStringView mainNamespace) {
@@ -276,11 +278,16 @@ void TOpenXmlReader::SelectPartByName(plat::UStringView partName, plat::UStringV
 
 void TOpenXmlReader::SelectPartByRelId(plat::UStringView relId, plat::UStringView mainNamespace) {
   PushPart();
-  const TPartState& source = parts_.back();
-  plat::UString target;
-  if (source.Part)
-    target = ResolveRelationshipTarget(source.Part->Name(), source.Part->GetRelationship(relId).Target);
-  SelectResolved(target, mainNamespace);
+  try {
+    const TPartState& source = parts_.back();
+    plat::UString target;
+    if (source.Part)
+      target = ResolveRelationshipTarget(source.Part->Name(), source.Part->GetRelationship(relId).Target);
+    SelectResolved(target, mainNamespace);
+  } catch (...) {
+    PopPart();
+    throw;
+  }
 }
 
 void TOpenXmlReader::SelectFromMainByType(TOfficeNamespace relType, TOfficeNamespace mainNamespace) {
@@ -324,7 +331,11 @@ void TOpenXmlReader::SelectShapePackagePart() {
 }
 
 void TOpenXmlReader::PushPart() {
-  parts_.push_back(TPartState{std::move(xml_), std::move(part_), mainNamespace_});
+  // What needs memory comes before the current part moves: a push that
+  // fails leaves the reader as it was.
+  plat::UString mainNamespace = mainNamespace_;
+  if (parts_.size() == parts_.capacity()) parts_.reserve(std::max<size_t>(4, parts_.capacity() * 2));
+  parts_.push_back(TPartState{std::move(xml_), std::move(part_), std::move(mainNamespace)});
   SetMainNamespace(u"");
 }
 
@@ -334,7 +345,9 @@ void TOpenXmlReader::PopPart() {
   TPartState& top = parts_.back();
   xml_ = std::move(top.Xml);
   part_ = std::move(top.Part);
-  SetMainNamespace(top.MainNamespace);
+  // Swapped, not copied: coming back asks for no memory.
+  mainNamespace_.swap(top.MainNamespace);
+  tagStampValid_ = false;
   parts_.pop_back();
 }
 

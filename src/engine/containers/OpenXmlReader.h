@@ -130,7 +130,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   void SelectPackagePartByRelType(plat::UStringView relType, plat::UStringView mainNamespace);
   void SelectPartByName(plat::UStringView partName, plat::UStringView mainNamespace);
   // Suspends the current part and selects the target of one of its
-  // relationships; PopPart comes back.
+  // relationships; PopPart comes back. A failure leaves the current part
+  // as it was, with nothing to pop.
   void SelectPartByRelId(plat::UStringView relId, plat::UStringView mainNamespace);
   void SelectSharedStringsPart();
   void SelectStylesPart();
@@ -144,6 +145,9 @@ class TOpenXmlReader : public TOpenXmlManager {
   void PushPart();
   void PopPart();
   const plat::UString& CurrentPartName() const;
+  // The most bytes the current part can give (its size in the package);
+  // 0 without a current part.
+  int64_t CurrentPartSize() const;
 
   bool HasPartByRelType(plat::UStringView relType);
   bool HasThemePart() { return HasPartByRelType(Namespaces()[TOfficeNamespace::RelTheme]); }

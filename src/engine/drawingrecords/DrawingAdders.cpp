@@ -163,12 +163,16 @@ TEscherOPTRecord* TEscherDrawing::OptionsOf(const TEscherContainerRecord& contai
 
 TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpContainerRecord> container,
                                                      TNewShape shape) {
+  // The property table points at the container: should anything below
+  // fail, the table goes first, whatever order the arguments go in.
+  std::unique_ptr<TEscherSpContainerRecord> owned = std::move(container);
+  std::unique_ptr<TEscherOPTRecord> ownOptions = std::move(shape.Options);
   EnsureDrawing();
   TEscherDwgCache* cache = &stream_->DwgCache();
   TEscherDwgGroupCache* groupCache = stream_->GroupCache();
   TEscherContainerRecord* target = shape.AppendTo != nullptr ? shape.AppendTo : cache->Patriarch;
   if (cache->Dg == nullptr || target == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  TEscherSpContainerRecord* sp = container.get();
+  TEscherSpContainerRecord* sp = owned.get();
 
   const int64_t shapeId = cache->Dg->TakeKeptShapeId(std::exchange(keptShapeId_, 0));
   const bool child = shape.ParentGroup != nullptr && shape.ParentGroup != cache->Patriarch;
@@ -181,9 +185,9 @@ TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpCo
       std::make_unique<TEscherSpRecord>(2 | (shape.ShapeType << 4), flags, shapeId, groupCache, cache, sp));
 
   TEscherOPTRecord* options = nullptr;
-  if (shape.Options) {
-    options = shape.Options.get();
-    sp->ContainedRecords.Add(std::move(shape.Options))->SetParent(sp);
+  if (ownOptions) {
+    options = ownOptions.get();
+    sp->ContainedRecords.Add(std::move(ownOptions))->SetParent(sp);
   }
 
   if (shape.HeaderAnchor.has_value()) {
@@ -211,8 +215,8 @@ TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpCo
 
   if (options != nullptr) options->RegisterShapeId();
 
-  container->SetParent(target);
-  target->ContainedRecords.Add(std::move(container));
+  owned->SetParent(target);
+  target->ContainedRecords.Add(std::move(owned));
   return clientData;
 }
 

@@ -23,17 +23,25 @@ TEscherDwgCache::TEscherDwgCache()
 
 TEscherDwgCache::~TEscherDwgCache() = default;
 
-void TEscherDwgCache::ClearRecordIndexes() {
-  ObjCache = std::make_unique<TEscherObjCache>();
-  AnchorCache = std::make_unique<TEscherAnchorCache>();
-  RadioButtonCache = std::make_unique<TRadioButtonCache>();
-  OPTCache = std::make_unique<TEscherOPTCache>();
-  OptByNameCache = std::make_unique<TEscherOptByNameCache>();
+// In place: a drawing freed while a failure unwinds (out of memory among
+// others) empties its indexes without asking for memory.
+void TEscherDwgCache::ClearRecordIndexes() noexcept {
+  if (ObjCache) ObjCache->Clear();
+  if (AnchorCache) AnchorCache->Clear();
+  if (RadioButtonCache) RadioButtonCache->Clear();
+  if (OPTCache) OPTCache->Clear();
+  if (OptByNameCache) OptByNameCache->Clear();
   MaxObjId = 0;
 }
 
 // ---------------------------------------------------------------------------
 // TEscherObjCache
+
+void TEscherObjCache::Clear() noexcept {
+  TEscherRecordCache::Clear();
+  index_.reset();
+  indexed_ = 0;
+}
 
 void TEscherObjCache::Remove(const TEscherClientDataRecord* record) {
   const int32_t position = IndexOf(record);

@@ -52,6 +52,12 @@ class TEscherRecordCache {
     auto it = std::find(items_.begin(), items_.end(), record);
     return it == items_.end() ? -1 : static_cast<int32_t>(it - items_.begin());
   }
+  // Empty, without allocating.
+  void Clear() noexcept {
+    items_.clear();
+    Sorted = false;
+    NeedsRenumber = false;
+  }
   void Exchange(int32_t a, int32_t b) {
     std::swap(items_.at(static_cast<size_t>(a)), items_.at(static_cast<size_t>(b)));
     Sorted = false;
@@ -83,6 +89,7 @@ class TEscherRecordCache {
 class TEscherObjCache : public TEscherRecordCache<TEscherClientDataRecord> {
  public:
   void Remove(const TEscherClientDataRecord* record);
+  void Clear() noexcept;
   // The record with that object id, or none; of two with the same id that
   // one catch-up indexes, the one at the lower position.
   TEscherClientDataRecord* FindById(int32_t objId);
@@ -190,6 +197,13 @@ class TEscherOptByNameCacheOf : public IShapeFinder {
     return ParseShapeIdText(text, id) ? FindById(id) : nullptr;
   }
   std::vector<int64_t> GetDrawingNumbers() const { return numbers_; }
+  // Empty, without allocating.
+  void Clear() noexcept {
+    byName_.clear();
+    byId_.clear();
+    numbers_.clear();
+    pending_.clear();
+  }
 
   TEscherRecord* FindShapeByName(const plat::UString& name) override {
     TOpt* opt = FindUniqueByName(name);

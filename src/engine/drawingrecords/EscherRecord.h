@@ -91,7 +91,7 @@ class TEscherDwgCache : public TDudoZovObject {
   // The sizes of the drawing's sheet, for anchors; none when not known.
   const IAnchorSheet* Sheet = nullptr;
   // Empties the indexes once the records are gone.
-  void ClearRecordIndexes();
+  void ClearRecordIndexes() noexcept;
   // Set while the whole drawing is being freed: records then leave the
   // caches alone.
   bool Destroying = false;

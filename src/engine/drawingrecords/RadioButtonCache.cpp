@@ -51,6 +51,15 @@ bool EraseLast(std::vector<T*>& list, const T* item) {
 TRadioButtonCache::TRadioButtonCache() { groups_.push_back(std::make_unique<TRadioGroupCache>()); }
 TRadioButtonCache::~TRadioButtonCache() = default;
 
+void TRadioButtonCache::Clear() noexcept {
+  groups_.erase(groups_.begin() + 1, groups_.end());
+  groups_.front()->Box = nullptr;
+  groups_.front()->Buttons.clear();
+  byId_.clear();
+  pendingLoaded_.clear();
+  pendingCopied_.clear();
+}
+
 void TRadioButtonCache::Add(TEscherClientDataRecord* record, bool fromCopy) {
   const int32_t type = TypeOf(record);
   if (type == kRadioButton) {

@@ -28,6 +28,8 @@ class TRadioButtonCache {
  public:
   TRadioButtonCache();
   ~TRadioButtonCache();
+  // Back to the state of a new cache, without allocating.
+  void Clear() noexcept;
 
   // An option button waits to be grouped; a group box opens a group.
   void Add(TEscherClientDataRecord* record, bool fromCopy);

@@ -92,12 +92,7 @@ void TXlsxDrawingLoader::LoadDrawing(plat::UStringView relId, TSheet* sheet, TXl
                                      const TCommentLocator* comments, TLegacyInfo* legacy, int32_t sheetIndex) {
   const plat::UString& drawingNamespace = reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing];
   TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());
-  try {
-    reader_.SelectPartByRelId(relId, drawingNamespace);
-  } catch (...) {
-    reader_.PopPart();
-    throw;
-  }
+  reader_.SelectPartByRelId(relId, drawingNamespace);
   TXlsxPartScope part(reader_);
   static const uint32_t kWsDr = StrSwitchCode(u"wsDr");
   while (reader_.NextTag()) {
@@ -192,12 +187,7 @@ void TXlsxDrawingLoader::LoadChartUserShapes(TSheet* sheet, int32_t sheetIndex, 
                                              plat::UStringView relId) {
   const plat::UString& drawingNamespace = reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing];
   TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());
-  try {
-    reader_.SelectPartByRelId(relId, drawingNamespace);
-  } catch (...) {
-    reader_.PopPart();
-    throw;
-  }
+  reader_.SelectPartByRelId(relId, drawingNamespace);
   TXlsxPartScope part(reader_);
   while (reader_.NextTag()) {
     if (reader_.IsEndTag()) continue;

@@ -1371,11 +1371,13 @@ void TXlsxRecordLoader::ReadAutoFilter(TSheet& sheet, int32_t sheetIndex) {
 }
 
 // The used range the file announces; the cells come in sheetData, which
-// then fills storage taken at once.
+// then fills storage taken at once. A claim is believed no further than the
+// sheet part's bytes go, and all sheets share one bound.
 void TXlsxRecordLoader::ReadDimension(TSheet& sheet) {
   if (!virtualReader_ && reader_.HasAttribute(u"ref")) {
     const TXlsCellRange range = reader_.GetAttributeAsRange(u"ref", false);
-    if (ValidRange(range)) sheet.Cells->ReserveCells(range);
+    if (ValidRange(range))
+      dimensionBudget_ -= sheet.Cells->ReserveCells(range, reader_.CurrentPartSize(), dimensionBudget_);
   }
   Skip(reader_);
 }

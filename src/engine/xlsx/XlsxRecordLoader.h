@@ -178,6 +178,9 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   Nullable<int32_t> defaultThemeVersion_;
   // Relationship ids of externalReferences, in order.
   std::vector<plat::UString> externalLinkIds_;
+  // What the sheets' dimensions may still reserve ahead of their cells, for
+  // the whole workbook.
+  int64_t dimensionBudget_ = int64_t{64} << 20;
 };
 
 // Reads the package of reader into book, which holds an empty workbook;

@@ -848,6 +848,11 @@ void ReadXlsxRelatedPart(TOpenXmlReader& reader, plat::UStringView relId, plat::
   const plat::UString main = reader.GetMainNamespace();
   try {
     reader.SelectPartByRelId(relId, mainNamespace);
+  } catch (...) {
+    reader.SetMainNamespace(main);
+    throw;
+  }
+  try {
     read();
   } catch (...) {
     reader.PopPart();

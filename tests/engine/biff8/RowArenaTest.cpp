@@ -77,11 +77,14 @@ TEST(RowArenaTest, ReservedRoomTakesNoFurtherBlock) {
   EXPECT_EQ(arena.Get()->Reserved(), reserved);
 }
 
+constexpr int64_t kNoBound = int64_t{1} << 40;
+
 // The storage of an announced sheet is taken once; a claim past what a row
 // may hold is left to the blocks taken as the cells come.
 TEST(RowArenaTest, AnnouncedCellsFitTheStorageTakenForThem) {
   TCellList cells(nullptr, false, nullptr, nullptr);
-  cells.ReserveCells(TXlsCellRange::Create(0, 0, 19999, 11));
+  // The XML of 240,000 cells such as <c r="L19999"><v>1999911</v></c>.
+  cells.ReserveCells(TXlsCellRange::Create(0, 0, 19999, 11), 240000 * 30, kNoBound);
   const size_t reserved = cells.Arena()->Reserved();
   for (int32_t row = 0; row < 20000; ++row)
     for (int32_t col = 0; col < 12; ++col) cells.AddCell(TCell::CreateNumber(col, 0, row * 100.0 + col), row);
@@ -89,8 +92,39 @@ TEST(RowArenaTest, AnnouncedCellsFitTheStorageTakenForThem) {
   EXPECT_EQ(cells.GetRowList(19999)->GetItem(11).GetCol(), 11);
 
   TCellList wide(nullptr, false, nullptr, nullptr);
-  wide.ReserveCells(TXlsCellRange::Create(0, 0, 1048575, 16383));
+  wide.ReserveCells(TXlsCellRange::Create(0, 0, 1048575, 16383), kNoBound, kNoBound);
   EXPECT_LT(wide.Arena()->Reserved(), size_t{1} << 20);
+}
+
+// What a dimension claims is believed no further than the XML that could
+// hold it and the bound given; the cells that do come keep a small sheet
+// in small blocks (no 2 MiB huge page for a row of ten cells).
+TEST(RowArenaTest, AClaimReservesNoMoreThanItsXmlCanHold) {
+  struct TCase {
+    const char* Name;
+    TXlsCellRange Claim;
+    int64_t XmlBytes;
+    int64_t Bound;
+    int64_t MostTaken;  // the row index and the storage together
+  };
+  const TCase cases[] = {
+      {"whole sheet, 700 bytes", TXlsCellRange::Create(0, 0, 1048575, 16383), 700, kNoBound, 700 / 6 * 8},
+      {"ten columns down, 700 bytes", TXlsCellRange::Create(0, 0, 1048575, 9), 700, kNoBound, 700 / 6 * 8},
+      {"one row, as claimed", TXlsCellRange::Create(0, 0, 0, 9), 700, kNoBound, 8},
+      {"starting far down", TXlsCellRange::Create(1000000, 0, 1048575, 9), 700, kNoBound, 700 / 6 * 8},
+      {"honest but over the bound", TXlsCellRange::Create(0, 0, 99999, 9), 30000000, 1 << 20, 1 << 20},
+      {"nothing left to take", TXlsCellRange::Create(0, 0, 99999, 9), 30000000, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCellList cells(nullptr, false, nullptr, nullptr);
+    const int64_t taken = cells.ReserveCells(c.Claim, c.XmlBytes, c.Bound);
+    EXPECT_LE(taken, c.MostTaken);
+    EXPECT_LE(static_cast<int64_t>(cells.Arena()->Reserved()), taken);
+    for (int32_t col = 0; col < 10; ++col) cells.AddCell(TCell::CreateNumber(col, 0, col + 0.5), c.Claim.Top);
+    EXPECT_EQ(cells.GetRowList(c.Claim.Top)->Count(), 10);
+    EXPECT_LT(cells.Arena()->Reserved(), size_t{2} << 20);
+  }
 }
 
 }  // namespace
