@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -69,12 +70,35 @@ UString KindOf(mode_t mode) {
   return u"not a regular file";
 }
 
-// The bytes of the copy at path when it is a regular file. Whoever can write
-// into the backup folder could leave anything at the name: it is opened
-// without following a link and without waiting for a writer (a named pipe
-// would stop the window), and what is no regular file is not read: nullopt,
-// and skipped says what it was.
+// The largest copy a restore reads: far above any catalogue or settings
+// file the program writes, and little enough to hold in memory.
+constexpr int64_t kMaxCopyBytes = int64_t{64} << 20;
+constexpr char16_t kTooLarge[] = u"larger than 64 MiB";
+
+// The bytes of the copy at path when it is a regular file of at most
+// kMaxCopyBytes. Whoever can write into the backup folder could leave
+// anything at the name: what stands there is looked at before it is opened
+// (opening a socket fails, a device may do anything), it is opened without
+// following a link and without waiting for a writer (a named pipe would stop
+// the window), and nothing past the bound is read. Otherwise nullopt, and
+// skipped says why.
 std::optional<std::string> ReadBackupCopy(const fs::path& path, UString& skipped) {
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    throw plat::EFOpenError(u"Cannot open file \"" + plat::FromUtf8(path.string()) + u"\". " +
+                            plat::FromUtf8(std::strerror(errno)));
+  if (S_ISLNK(st.st_mode)) {
+    skipped = u"a link";
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    skipped = KindOf(st.st_mode);
+    return std::nullopt;
+  }
+  if (st.st_size > kMaxCopyBytes) {
+    skipped = kTooLarge;
+    return std::nullopt;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ELOOP) {
@@ -84,13 +108,14 @@ std::optional<std::string> ReadBackupCopy(const fs::path& path, UString& skipped
     throw plat::EFOpenError(u"Cannot open file \"" + plat::FromUtf8(path.string()) + u"\". " +
                             plat::FromUtf8(std::strerror(errno)));
   }
-  struct stat st {};
-  std::string bytes;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    skipped = KindOf(st.st_mode);
+  // Something else may have been put at the name meanwhile: what was opened counts.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxCopyBytes) {
+    skipped = S_ISREG(st.st_mode) ? UString(kTooLarge) : KindOf(st.st_mode);
     ::close(fd);
     return std::nullopt;
   }
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -102,6 +127,11 @@ std::optional<std::string> ReadBackupCopy(const fs::path& path, UString& skipped
                              plat::FromUtf8(std::strerror(error)));
     }
     if (n == 0) break;
+    if (static_cast<int64_t>(bytes.size()) + n > kMaxCopyBytes) {  // it grew while it was read
+      ::close(fd);
+      skipped = kTooLarge;
+      return std::nullopt;
+    }
     bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -167,7 +197,7 @@ void TDravix1::RestoreDatabase() {
     UString list;
     for (const UString& s : skipped) list += (list.empty() ? u"" : u", ") + s;
     dialogs.ShowMessage(u"These entries of the backup folder " + plat::FromUtf8(folder.string()) +
-                        u" are not regular files and were not restored: " + list + u".");
+                        u" were not restored: " + list + u".");
   }
 
   std::vector<TRestore*> chosen;

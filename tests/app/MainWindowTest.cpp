@@ -8,18 +8,26 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "PressAsUser.h"
 #include "app/DocumentEditor.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/RichEditorWidget.h"
@@ -427,6 +435,132 @@ TEST(MainWindow, ARestoreSkipsWhatIsNoRegularFileAndSaysWhich) {
   EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 2u);  // the catalogue, the accounts
   EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 1);
   for (const auto& [n, bytes] : kept) EXPECT_EQ(ReadAll(home / n), bytes) << n;
+}
+
+// The resident size of this process, or its peak since the last reset, in
+// bytes (a field of /proc/self/status).
+static int64_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  return -1;
+}
+
+// Restore through the options window, from a backup folder where someone
+// left a sparse copy of 1 GiB, a live Unix socket and a device node that no
+// driver serves (opening either fails) at copy names: each is skipped before
+// anything of it is read and named in the one message, the other copies are
+// restored, and the process's resident peak stays within 64 MiB of where
+// it started.
+static void RestoreFromAPlantedFolder() {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  const fs::path safe = FreshDir("restore-planted-safe");
+  BackUpACatalogueOfOneEntry(safe);
+  int listening = -1;
+  struct Planted {
+    const char* name;
+    std::function<bool(const fs::path&)> plant;  // false: not possible here
+    const char* said;
+  } planted[] = {
+      {"Favorites.cds",
+       [](const fs::path& at) { return ::truncate(at.c_str(), off_t{1} << 30) == 0; },
+       "Favorites.cds (larger than 64 MiB)"},
+      {"Groups.CDS",
+       [&](const fs::path& at) {
+         fs::remove(at);
+         listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, at.c_str(), sizeof address.sun_path - 1);
+         return listening >= 0 &&
+                ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(listening, 1) == 0;
+       },
+       "Groups.CDS (a socket)"},
+      {"EMailAddr.CDS",
+       [](const fs::path& at) {
+         // Where nodes cannot be made, the copy stays and is restored.
+         const fs::path aside = at.string() + ".aside";
+         fs::rename(at, aside);
+         const bool made = ::mknod(at.c_str(), S_IFCHR | 0600, makedev(240, 7)) == 0;
+         const int error = errno;
+         if (made) fs::remove(aside);
+         else fs::rename(aside, at);
+         errno = error;
+         return made;
+       },
+       "EMailAddr.CDS (a device)"},
+  };
+  std::vector<const Planted*> skipped;
+  for (const Planted& p : planted) {
+    if (p.plant(safe / p.name)) skipped.push_back(&p);
+    else ASSERT_TRUE(std::string(p.name) == "EMailAddr.CDS") << p.name << ": " << std::strerror(errno);
+  }
+  ASSERT_GE(skipped.size(), 2u);
+  const bool deviceToo = skipped.size() == 3;
+
+  const fs::path home = FreshDir("restore-planted-home");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  std::map<std::string, std::string> kept;
+  for (const char* n : {"Favorites.cds", "Groups.cds", "EMailAddr.cds"}) kept[n] = ReadAll(home / n);
+
+  app::TDravix1& w = run.Main();
+  w.DOptionsBtn->click();
+  app::TSetOptions1& options = run.Options();
+  ASSERT_TRUE(options.isVisible());
+  options.TabControl2->setCurrentIndex(options.TabControl2->count() - 1);
+  ASSERT_EQ(options.TabControl2->tabText(options.TabControl2->currentIndex()), "Backup/Restore");
+  apptest::Settle();
+  ASSERT_TRUE(Reachable(options.RDRESTORE));
+  // A radio button takes a click on its mark or its text, at its left.
+  QTest::mouseClick(options.RDRESTORE, Qt::LeftButton, {}, QPoint(6, options.RDRESTORE->height() / 2));
+  ASSERT_TRUE(options.RDRESTORE->isChecked());
+  dialogs.Shown.clear();
+  dialogs.Paths.push_back(safe / "Restore.d");
+  dialogs.Answers = {true, true, true};
+
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak is counted from here on
+  }
+  const int64_t before = StatusBytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(PressAsUser(options.OKBtn2));
+  const int64_t rise = StatusBytes("VmHWM:") - before;
+  EXPECT_LE(rise, int64_t{64} << 20) << (rise >> 20) << " MiB";
+  if (listening >= 0) ::close(listening);
+
+  ASSERT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Message), 1u);
+  std::string message;
+  for (const auto& shown : dialogs.Shown)
+    if (shown.kind == plat::TScriptedDialogService::TShown::Kind::Message) message = plat::ToUtf8(shown.text);
+  for (const Planted* p : skipped) EXPECT_NE(message.find(p->said), std::string::npos) << message;
+  EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
+  EXPECT_EQ(options.Label7->text(), " Files Restored.");
+  // The options and the mail accounts, asked about and restored; the
+  // planted names changed nothing.
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), deviceToo ? 2u : 3u);
+  EXPECT_EQ(ReadAll(home / "Options.cds"), ReadAll(safe / "Options.CDS"));
+  EXPECT_EQ(ReadAll(home / "EMailCfg.cds"), ReadAll(safe / "EMailCfg.CDS"));
+  for (const auto& [n, bytes] : kept) {
+    if (n != "EMailAddr.cds" || deviceToo) {
+      EXPECT_EQ(ReadAll(home / n), bytes) << n;
+    }
+  }
+  EXPECT_EQ(w.ClientDataSet1.RecordCount(), 0);  // the catalogue of the 1 GiB copy was not taken
+}
+
+TEST(DISABLED_MainWindowChild, RestoreFromAPlantedFolder) { RestoreFromAPlantedFolder(); }
+
+// The case above in a process of its own (this program started again for
+// it alone), whose peak is the restore's.
+TEST(MainWindow, ARestoreSkipsLargeCopiesSocketsAndDevicesBeforeReadingThem) {
+  const std::string out = Shell("\"" + fs::read_symlink("/proc/self/exe").string() +
+                                "\" --gtest_also_run_disabled_tests "
+                                "--gtest_filter=DISABLED_MainWindowChild.RestoreFromAPlantedFolder 2>&1; echo \"exit=$?\"");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
 }
 
 TEST(MainWindow, AFaultyDataFileIsReportedAndLeftUnchanged) {

@@ -18,7 +18,8 @@
 // the address and port the query came from. A querying manager sends its
 // query to the discovery port of each target address (by default the
 // broadcast address of every IPv4 interface that is up) and gathers answers
-// until its time-out. Datagrams of another form are ignored.
+// until its time-out; while it has paired with nobody it asks again, less
+// often each time, for a while. Datagrams of another form are ignored.
 //
 // Transport (TCP to the answer's address and tcp-port): frames of
 //   u32 length  then length bytes: u8 type, then the message body.

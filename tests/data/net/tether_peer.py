@@ -49,10 +49,12 @@ Modes besides "normal", each an attack or a check of one:
             most --count openings in all); prints "flooding" once all are
             open and "opened N" at the end
   fakes     answers discovery queries on --port with --count fake managers
-            "Tessaro", each with a transport port of its own on 127.0.0.1:
+            "Tessaro" (at most 1024), each with a transport port of its own
+            on 127.0.0.1, or on --source, from where the answers then come:
             one in --answering answers a hello with a challenge and then
-            says nothing, the others accept and say nothing; prints "ready"
-            and "answered N", for --hold seconds
+            says nothing, the others accept and say nothing; prints "fake
+            ID challenge|silent" for each (when at most 64), "ready" and
+            "answered N", for --hold seconds
 """
 
 import argparse
@@ -363,41 +365,60 @@ def run_proofs(a, host, tcp_port):
 
 
 def run_fakes(a):
-    import select
+    import resource
+    import selectors
+    # A listener for each fake and a connection to each: more than the
+    # usual 1024 descriptors, and more than select() can watch.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = 2 * a.count + 64
+    if soft != resource.RLIM_INFINITY and soft < want:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (want if hard == resource.RLIM_INFINITY else min(want, hard), hard))
+    sel = selectors.DefaultSelector()
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     udp.bind(("0.0.0.0", a.port))
-    listeners = {}  # socket -> fake manager id
+    sel.register(udp, selectors.EVENT_READ, "query")
+    # Answers go out from the discovery port, or from --source when given
+    # (the rogue's own address); the fakes listen on that address.
+    source = a.source or "127.0.0.1"
+    out = udp
+    if a.source:
+        out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        out.bind((a.source, 0))
+    listeners = []
     for i in range(a.count):
         srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        srv.bind(("127.0.0.1", 0))
+        srv.bind((source, 0))
         srv.listen(8)
         srv.setblocking(False)
-        listeners[srv] = (os.urandom(16), i % a.answering == 0)
-    conns = {}  # socket -> (fake id, answers), or None once it said what it says
-    answered = 0
+        fake = (os.urandom(16), i % a.answering == 0)
+        listeners.append((srv, fake))
+        sel.register(srv, selectors.EVENT_READ, ("listener", fake))
+    held = []
+    if a.count <= 64:
+        for _, (fake_id, answers) in listeners:
+            print("fake %s %s" % (fake_id.hex(), "challenge" if answers else "silent"), flush=True)
     print("ready", flush=True)
     end = time.time() + a.hold
     while time.time() < end:
-        readable = select.select([udp] + list(listeners) + [c for c, v in conns.items() if v], [], [], 0.1)[0]
-        for r in readable:
-            if r is udp:
+        for key, _ in sel.select(0.1):
+            r, what = key.fileobj, key.data
+            if what == "query":
                 data, sender = udp.recvfrom(2048)
                 if data[:4] != MAGIC or len(data) < 7 or data[6] != 1 or not sender[0].startswith("127."):
                     continue
-                for srv, (fake_id, _) in listeners.items():
-                    udp.sendto(MAGIC + struct.pack("<HB", VERSION, 2) + fake_id + string("Tessaro")
+                for srv, (fake_id, _) in listeners:
+                    out.sendto(MAGIC + struct.pack("<HB", VERSION, 2) + fake_id + string("Tessaro")
                                + struct.pack("<H", srv.getsockname()[1]), sender)
-                answered += 1
                 print("answered %d" % len(listeners), flush=True)
-            elif r in listeners:
+            elif what[0] == "listener":
                 try:
                     conn, _ = r.accept()
                 except OSError:
                     continue
-                conns[conn] = listeners[r]
+                sel.register(conn, selectors.EVENT_READ, ("conn", what[1]))
             else:
-                fake_id, answers = conns[r]
+                fake_id, answers = what[1]
                 try:
                     data = r.recv(4096)
                 except OSError:
@@ -405,9 +426,14 @@ def run_fakes(a):
                 if data and answers:
                     r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + fake_id + string("Tessaro")
                                     + os.urandom(32) + os.urandom(16)))
-                conns[r] = None  # says nothing more; held until the end
-    for c in list(conns) + list(listeners):
+                sel.unregister(r)  # says nothing more; held until the end
+                held.append(r)
+    for c in held:
         c.close()
+    for srv, _ in listeners:
+        srv.close()
+    if out is not udp:
+        out.close()
     udp.close()
 
 
@@ -588,8 +614,10 @@ def main():
     ap.add_argument("--salt", default="", help="rogue: the salt (hex) of every challenge")
     ap.add_argument("--exchanges", type=int, default=2, help="rogue with --salt: the hellos it answers")
     ap.add_argument("--answering", type=int, default=2, help="fakes: one in this many sends a challenge")
+    ap.add_argument("--source", default="", help="fakes: the rogue's own address (127.x.y.z), else the discovery port's")
     a = ap.parse_args()
-    limit = {"hold": 5000, "proofs": 60000}.get(a.mode, 500)
+    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024}.get(a.mode, 500)
+    assert a.source == "" or a.source.startswith("127.")
     assert a.tries <= 100 and a.count <= limit and a.hold <= 40 and a.fill <= 1 << 30 and a.exchanges <= 10
     assert a.answering >= 1
 

@@ -12,12 +12,15 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/net/EventLoopWait.h"
 #include "platform/net/TetheringProtocol.h"
@@ -760,6 +763,122 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
   EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
   EXPECT_GE(a.Failures, 200);  // the fakes before it were tried and given up
   std::cout << "paired after " << took << " ms; " << a.Failures << " fakes given up\n";
+}
+
+// A copy starts while a rogue answers every discovery with 1,024 made-up
+// managers, each of which answers a hello with a valid challenge and takes
+// the proof without ever confirming it (a stretch of the code each). The
+// answers of the burst are not lost before they are read; the real peer's
+// comes last, and when a list has no room for it the copy finds it when it
+// asks again (it does while it has paired with nobody) and tries it before
+// the fakes still waiting. It tries no fake twice and pairs with the real
+// peer within 15 s, in each of five starts. A rogue with an address of its
+// own (another machine) gets one place in the copy's list before the real
+// peer's answer, however many it sends.
+TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
+  const std::string code = "K7M-code-42";
+  int64_t systemMax = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> systemMax;
+  const struct {
+    const char* what;
+    std::string source;  // the rogue's address; empty: the discovery port's, as the real peer's
+  } cases[] = {{"from the real peer's address", ""}, {"from an address of its own", "127.0.0.2"}};
+  for (const auto& c : cases) {
+    for (int run = 1; run <= 5; ++run) {
+      SCOPED_TRACE(std::string(c.what) + ", start " + std::to_string(run));
+      const uint16_t port = FreeUdpPort();
+      Node b(u"Tessaro", FromUtf8(code), port);
+      std::vector<std::string> args = {"--port", std::to_string(port), "--mode",  "fakes",
+                                        "--count", "1024", "--answering", "1", "--hold", "30"};
+      if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
+      PyPeer rogue(args);
+      ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
+      Node a(u"Tessaro", FromUtf8(code), port);
+      std::vector<std::vector<TTetheringManagerInfo>> lists;
+      a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
+        lists.push_back(list);
+        for (const auto& info : list)  // as the program does, in list order
+          if (info.ManagerText == u"Tessaro") m.PairManager(info);
+      };
+      QElapsedTimer clock;
+      clock.start();
+      a.Manager.DiscoverManagers();
+      // The window is still being built: for a while nothing is read, and
+      // the burst lands in the socket before the real peer (which shares
+      // this loop) answers.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const bool paired = WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, static_cast<int>(15000 - clock.elapsed()));
+      const qint64 took = clock.elapsed();
+      EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings";
+      ASSERT_FALSE(lists.empty());
+      EXPECT_EQ(rogue.WaitLine("answered"), "answered 1024");
+      if (paired) {
+        ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
+        EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
+      }
+      const auto& first = lists.front();
+      const auto real = std::find_if(first.begin(), first.end(),
+                                     [&](const auto& m) { return m.ManagerIdentifier == b.Manager.Identifier(); });
+      // Where the system allows the buffer asked for, none of the 1,025
+      // answers is lost before it is read: as many are kept as a list holds.
+      if (systemMax >= 2 << 20) {
+        EXPECT_EQ(first.size(), 1024u);
+      }
+      if (!c.source.empty()) {
+        ASSERT_NE(real, first.end());
+        EXPECT_LT(real - first.begin(), 2);
+      }
+      // No fake that took a proof was tried twice.
+      std::map<UString, int> tries;
+      for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
+      for (const auto& [id, n] : tries) EXPECT_EQ(n, 1) << ToUtf8(id);
+      std::cout << c.what << ", start " << run << ": paired after " << took << " ms, the real peer's answer "
+                << (real == first.end() ? std::string("not") : std::to_string(real - first.begin() + 1) + " of")
+                << " the first list's " << first.size() << ", " << a.Failures << " fakes given up, " << lists.size()
+                << " discoveries\n";
+    }
+  }
+}
+
+// With nobody to pair with, a copy asks again for a while: a manager that
+// took its proof and never confirmed it is not tried again in that time,
+// one that was busy (accepted the connection and did not answer in time) is.
+// Then the copy stops asking.
+TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
+  const uint16_t port = FreeUdpPort();
+  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "8", "--answering", "2", "--hold", "15"});
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
+  std::map<UString, std::string> kind;  // fake id -> challenge | silent
+  for (const std::string& line : rogue.Lines())
+    if (line.rfind("fake ", 0) == 0) kind[FromUtf8(line.substr(5, 32))] = line.substr(38);
+  ASSERT_EQ(kind.size(), 8u);
+  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
+    s.RediscoverFirstMs = 300;
+    s.RediscoverMaxMs = 600;
+    s.RediscoverForMs = 5000;
+    s.AnswerTimeoutMs = 300;
+    s.HandshakeTimeoutMs = 600;
+  });
+  int discoveries = 0;
+  a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
+    ++discoveries;
+    for (const auto& info : list) m.PairManager(info);
+  };
+  a.Manager.DiscoverManagers();
+  Settle(7000);
+  const int asked = discoveries;
+  EXPECT_GE(asked, 4);
+  Settle(1500);
+  EXPECT_EQ(discoveries, asked) << "asked again after the search's time";
+  std::map<UString, int> tries;
+  for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
+  for (const auto& [id, k] : kind) {
+    if (k == "challenge") {
+      EXPECT_EQ(tries[id], 1) << ToUtf8(id) << " took a proof";
+    } else {
+      EXPECT_GE(tries[id], 3) << ToUtf8(id) << " was busy";
+    }
+  }
 }
 
 TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/rtl/Exception.h"
@@ -39,6 +40,15 @@ constexpr int kListenBacklog = 1024;
 // Connections taken from the system on each turn of the event loop.
 constexpr int kAcceptBatch = 64;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
+// The system's buffer for discovery answers: room for as many as are kept
+// from one discovery (the system counts a datagram of up to kMaxDatagram
+// bytes as about twice that, and gives twice the room asked for), so that a
+// burst of answers does not push out the one that matters before they are
+// read. The system may allow less.
+constexpr int kDiscoveryReceiveBuffer = static_cast<int>(kMaxFoundManagers * (kMaxDatagram + 256));
+// Managers remembered, in one search, for having taken a proof and never
+// confirmed it.
+constexpr size_t kMaxUnconfirmed = 4 * kMaxFoundManagers;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
 
@@ -89,6 +99,7 @@ struct TPeer {
   std::chrono::steady_clock::time_point ProofAt{};
   bool Stretched = false;  // the code was stretched for it: a pairing attempt
   bool Deriving = false;  // the code is (or waits to be) stretched; frames wait
+  bool ProofSent = false;  // an initiator that sent its proof
   uint64_t Serial = 0;    // names the connection to work done on another thread
   TTranscript Transcript;
   TKey Key{};
@@ -116,6 +127,15 @@ class TTetheringManager::Impl : public QObject {
   QTimer* discoveryTimer_ = nullptr;
   bool discovering_ = false;
   std::vector<TTetheringManagerInfo> found_;
+  std::map<std::string, size_t> foundPerAddress_;  // answers kept from each address
+  // A search: a discovery started by DiscoverManagers, asked again while
+  // nobody is paired.
+  QTimer* rediscoverTimer_ = nullptr;
+  std::chrono::steady_clock::time_point searchStart_{};
+  int rediscoverDelayMs_ = 0;
+  // Managers (by id and by address:port) that took this manager's proof in
+  // this search and never confirmed it: not tried again in it.
+  std::set<UString> unconfirmed_;
   std::vector<TTetheringManagerInfo> paired_;
   std::vector<TTetheringProfileInfo> remoteProfiles_;
   std::vector<std::unique_ptr<TPeer>> peers_;
@@ -152,7 +172,17 @@ class TTetheringManager::Impl : public QObject {
   std::vector<TStretch> stretches_;
   int stretching_ = 0;
   uint64_t nextOrder_ = 0;
-  std::deque<TTetheringManagerInfo> toPair_;  // pairings asked for, waiting their turn
+  // Pairings asked for, waiting their turn: those asked for after a later
+  // discovery first, in the order asked.
+  struct TWaiting {
+    TTetheringManagerInfo Info;
+    uint64_t Round = 0;  // the discovery after which it was asked for
+  };
+  std::deque<TWaiting> toPair_;
+  uint64_t round_ = 0;  // discoveries started
+  // The managers waiting in toPair_ or being paired by a connection this
+  // manager opened.
+  std::set<UString> underway_;
   uint64_t nextSerial_ = 0;
   QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
   TRefusedConnections refused_;
@@ -181,6 +211,7 @@ class TTetheringManager::Impl : public QObject {
       delete server;
       throw Exception(u"Cannot start the LAN transport: " + why);
     }
+    query->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kDiscoveryReceiveBuffer);
     listener_ = listener;
     query_ = query;
     server_ = server;
@@ -203,6 +234,11 @@ class TTetheringManager::Impl : public QObject {
     discoveryTimer_ = new QTimer(this);
     discoveryTimer_->setSingleShot(true);
     connect(discoveryTimer_, &QTimer::timeout, this, [this] { EndDiscovery(); });
+    rediscoverTimer_ = new QTimer(this);
+    rediscoverTimer_->setSingleShot(true);
+    connect(rediscoverTimer_, &QTimer::timeout, this, [this] {
+      if (enabled_ && paired_.empty()) Discover(-1, false);
+    });
     sweepTimer_ = new QTimer(this);
     sweepTimer_->setInterval(200);
     connect(sweepTimer_, &QTimer::timeout, this, [this] { Sweep(); });
@@ -219,6 +255,10 @@ class TTetheringManager::Impl : public QObject {
     inbound_.clear();
     attempts_.clear();
     toPair_.clear();
+    underway_.clear();
+    unconfirmed_.clear();
+    found_.clear();
+    foundPerAddress_.clear();
     for (TStretch& st : stretches_) OPENSSL_cleanse(st.Code.data(), st.Code.size());
     stretches_.clear();
     for (TTetheringAppProfile* p : profiles_) p->connected_.clear();
@@ -226,10 +266,12 @@ class TTetheringManager::Impl : public QObject {
     delete query_;
     delete server_;
     delete discoveryTimer_;
+    delete rediscoverTimer_;
     delete sweepTimer_;
     listener_ = query_ = nullptr;
     server_ = nullptr;
     discoveryTimer_ = nullptr;
+    rediscoverTimer_ = nullptr;
     sweepTimer_ = nullptr;
   }
 
@@ -262,9 +304,18 @@ class TTetheringManager::Impl : public QObject {
     return out;
   }
 
-  void Discover(int timeoutMs) {
+  // A discovery; a new search unless it is one the search asks again.
+  void Discover(int timeoutMs, bool newSearch) {
     if (!enabled_) throw EInvalidOperation(std::string_view("The tethering manager is not enabled"));
+    if (newSearch) {
+      searchStart_ = std::chrono::steady_clock::now();
+      rediscoverDelayMs_ = std::max(settings_.RediscoverFirstMs, 1);
+      unconfirmed_.clear();
+    }
+    rediscoverTimer_->stop();
+    ++round_;
     found_.clear();
+    foundPerAddress_.clear();
     discovering_ = true;
     TDiscoveryDatagram q;
     q.Kind = TDatagramKind::Query;
@@ -276,9 +327,38 @@ class TTetheringManager::Impl : public QObject {
   }
 
   void EndDiscovery() {
+    ReadAnswers();  // those that came since the last turn
     discovering_ = false;
-    std::vector<TTetheringManagerInfo> list = found_;
+    // Anyone may answer for as many managers as it likes: the list takes the
+    // first answer from each address, then the second from each, and so on,
+    // so that the pairings asked for in list order reach every address soon.
+    // Managers that took a proof in this search and never confirmed it are
+    // left out.
+    std::map<std::string, size_t> seen;
+    std::vector<std::pair<size_t, size_t>> order;  // (answers from its address before it, where it came)
+    order.reserve(found_.size());
+    for (size_t i = 0; i < found_.size(); ++i)
+      if (!Unconfirmed(found_[i])) order.emplace_back(seen[AddressOf(found_[i])]++, i);
+    std::sort(order.begin(), order.end());
+    std::vector<TTetheringManagerInfo> list;
+    list.reserve(found_.size());
+    for (const auto& [rank, at] : order) list.push_back(found_[at]);
+    found_.clear();
+    foundPerAddress_.clear();
+    if (paired_.empty() && settings_.RediscoverForMs > 0) {
+      const auto asked = std::chrono::steady_clock::now() - searchStart_;
+      if (asked + std::chrono::milliseconds(rediscoverDelayMs_) <= std::chrono::milliseconds(settings_.RediscoverForMs)) {
+        rediscoverTimer_->start(rediscoverDelayMs_);
+        rediscoverDelayMs_ = std::min(rediscoverDelayMs_ * 3 / 2, std::max(settings_.RediscoverMaxMs, 1));
+      }
+    }
     if (owner_.OnEndManagersDiscovery) Guard([&] { owner_.OnEndManagersDiscovery(owner_, list); });
+  }
+
+  // The IP address of a manager's connection string.
+  static std::string AddressOf(const TTetheringManagerInfo& m) {
+    const std::string where = ToUtf8(m.ConnectionString);
+    return where.substr(0, where.rfind(':'));
   }
 
   void ReadQueries() {
@@ -309,11 +389,39 @@ class TTetheringManager::Impl : public QObject {
       auto a = DecodeDatagram(AsBytes(d.data()));
       if (!a || a->Kind != TDatagramKind::Answer || a->ManagerId == id_ || a->Version != kProtocolVersion) continue;
       UString id = IdUText(a->ManagerId);
-      if (found_.size() >= kMaxFoundManagers ||
-          std::any_of(found_.begin(), found_.end(), [&](const auto& m) { return m.ManagerIdentifier == id; }))
+      if (std::any_of(found_.begin(), found_.end(), [&](const auto& m) { return m.ManagerIdentifier == id; }))
         continue;
-      found_.push_back({id, a->Text, FromUtf8(AddressText(d.senderAddress()) + ":" + std::to_string(a->TcpPort))});
+      const std::string address = AddressText(d.senderAddress());
+      TTetheringManagerInfo info{id, a->Text, FromUtf8(address + ":" + std::to_string(a->TcpPort))};
+      // Managers whose pairing is under way take no place: asking for them
+      // again would change nothing.
+      if (Unconfirmed(info) || underway_.contains(id)) continue;
+      if (found_.size() >= kMaxFoundManagers && !MakeRoomForAnswer(address)) continue;
+      found_.push_back(std::move(info));
+      ++foundPerAddress_[address];
     }
+  }
+
+  // With the list of answers full, the first answer from another address
+  // takes the place of the last one kept from the address that answered for
+  // the most managers.
+  bool MakeRoomForAnswer(const std::string& address) {
+    if (foundPerAddress_.contains(address)) return false;
+    auto most = std::max_element(foundPerAddress_.begin(), foundPerAddress_.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == foundPerAddress_.end() || most->second < 2) return false;
+    const std::string crowded = most->first;
+    for (auto it = found_.rbegin(); it != found_.rend(); ++it)
+      if (AddressOf(*it) == crowded) {
+        found_.erase(std::next(it).base());
+        break;
+      }
+    --most->second;
+    return true;
+  }
+
+  bool Unconfirmed(const TTetheringManagerInfo& m) const {
+    return unconfirmed_.contains(m.ManagerIdentifier) || unconfirmed_.contains(m.ConnectionString);
   }
 
   // ---- connections
@@ -348,10 +456,11 @@ class TTetheringManager::Impl : public QObject {
 
   // Whether a connection holds a place in the pool of pairings: one from
   // another manager until its proof came (then it waits for a stretch), one
-  // this manager opened until the other side answered.
+  // this manager opened until it sent its proof (the stretches this manager
+  // has to do stay few, so none waits for long behind the others).
   static bool HoldsPlace(const TPeer& p) {
     if (p.Closed) return false;
-    if (p.Initiator) return p.State == TPeer::TState::AwaitChallenge;
+    if (p.Initiator) return !p.ProofSent;
     return p.State != TPeer::TState::Paired && !p.ProofReceived;
   }
 
@@ -541,7 +650,7 @@ class TTetheringManager::Impl : public QObject {
     for (auto& p : peers_)
       if (!p->Closed && p->Initiator && p->ExpectedId == info.ManagerIdentifier) return;  // already pairing
     if (std::any_of(toPair_.begin(), toPair_.end(),
-                    [&](const auto& m) { return m.ManagerIdentifier == info.ManagerIdentifier; }))
+                    [&](const auto& w) { return w.Info.ManagerIdentifier == info.ManagerIdentifier; }))
       return;  // waiting its turn
     if (toPair_.size() >= kMaxFoundManagers) {
       TPairingFailure f{info.ManagerIdentifier, u"", u"too many pairings waiting", 0};
@@ -550,21 +659,28 @@ class TTetheringManager::Impl : public QObject {
     }
     // Anyone can answer a discovery, as many managers as it likes: the
     // pairings go a few at a time, each given a short time to answer, so
-    // answers that lead nowhere hold up the others for that time only.
-    toPair_.push_back(info);
+    // answers that lead nowhere hold up the others for that time only. Those
+    // found by a later discovery go before the ones left from earlier ones:
+    // a real manager whose answer a burst pushed out the first time does not
+    // wait behind that burst when it is found again.
+    auto at = std::find_if(toPair_.begin(), toPair_.end(), [&](const TWaiting& w) { return w.Round < round_; });
+    toPair_.insert(at, {info, round_});
+    underway_.insert(info.ManagerIdentifier);
     StartPairings();
   }
 
   void StartPairings() {
     while (enabled_ && !toPair_.empty() &&
            PendingCount(true) < static_cast<size_t>(std::max(1, settings_.MaxPending))) {
-      const TTetheringManagerInfo info = toPair_.front();
+      const TTetheringManagerInfo info = toPair_.front().Info;
       toPair_.pop_front();
-      if (!LinkOf(info.ManagerIdentifier)) Open(info);
+      if (!LinkOf(info.ManagerIdentifier) && Open(info)) continue;
+      underway_.erase(info.ManagerIdentifier);
     }
   }
 
-  void Open(const TTetheringManagerInfo& info) {
+  // Connects to pair with a manager; false when it cannot be tried.
+  bool Open(const TTetheringManagerInfo& info) {
     const std::string where = ToUtf8(info.ConnectionString);
     const size_t colon = where.rfind(':');
     int port = 0;
@@ -573,7 +689,7 @@ class TTetheringManager::Impl : public QObject {
     if (address.isNull() || port <= 0 || port > 65535 || PairedCount() >= static_cast<size_t>(settings_.MaxPeers)) {
       TPairingFailure f{info.ManagerIdentifier, FromUtf8(AddressText(address)), u"cannot connect", 0};
       Post([this, f] { ReportFailure(f); });
-      return;
+      return false;
     }
     auto* socket = new QTcpSocket(this);
     TPeer& p = AddPeer(socket, true);
@@ -582,11 +698,13 @@ class TTetheringManager::Impl : public QObject {
     p.ConnectionString = info.ConnectionString;
     connect(socket, &QTcpSocket::connected, socket, [this, &p] { Send(p, EncodeHello(TMessageType::Hello, OwnHello(p))); });
     socket->connectToHost(address, static_cast<quint16>(port));
+    return true;
   }
 
   void UnPair(const TTetheringManagerInfo& info) {
     const UString id = info.ManagerIdentifier;  // info may be an entry of paired_
-    std::erase_if(toPair_, [&](const auto& m) { return m.ManagerIdentifier == id; });
+    std::erase_if(toPair_, [&](const auto& w) { return w.Info.ManagerIdentifier == id; });
+    underway_.erase(id);
     for (auto& p : peers_)
       if (!p->Closed && ((p->RemoteIdKnown && IdUText(p->RemoteId) == id) || p->ExpectedId == id)) Close(*p);
     Forget(id);
@@ -793,11 +911,15 @@ class TTetheringManager::Impl : public QObject {
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.OwnNonce, p.RemoteNonce, id_, p.RemoteId, challenge.Salt};
         p.State = S::AwaitConfirm;
-        // Answered: the rest of the pairing has the whole time, and the
-        // next pairing waiting takes this one's place.
+        // Answered: the rest of the pairing has the whole time. Once the
+        // proof is sent, the next pairing waiting takes this one's place.
         p.Timer->start(settings_.HandshakeTimeoutMs);
-        Post([this] { StartPairings(); });
-        DeriveKey(p, code, [this](TPeer& q) { Send(q, EncodeProof(PairingProof(true, q.Key, q.Transcript))); });
+        DeriveKey(p, code, [this](TPeer& q) {
+          Send(q, EncodeProof(PairingProof(true, q.Key, q.Transcript)));
+          q.ProofSent = true;
+          q.Timer->start(settings_.HandshakeTimeoutMs);
+          Post([this] { StartPairings(); });
+        });
         return;
       }
       case S::AwaitProof: {
@@ -837,6 +959,7 @@ class TTetheringManager::Impl : public QObject {
     p.In = std::make_unique<TSealer>(p.Initiator ? keys.ResponderToInitiator : keys.InitiatorToResponder);
     p.Key.fill(0);
     p.Reader.SetLimit(static_cast<size_t>(settings_.MaxStreamSize) + kFrameOverhead);
+    if (p.Initiator) underway_.erase(p.ExpectedId);
     if (!p.Initiator) attempts_.erase(p.Address);
     const UString remote = IdUText(p.RemoteId);
     // Two managers that paired with each other at once keep the connection
@@ -963,6 +1086,13 @@ class TTetheringManager::Impl : public QObject {
     // whose proof cost a stretch of the code counts against its address.
     const bool attempt = p.Initiator || p.Stretched;
     if (!p.Initiator && p.Stretched) f.RetryDelayMs = ChargeFailure(p.Address);
+    // One that took the proof and never confirmed it is not tried again in
+    // this search; one that was busy (turned the connection away, did not
+    // answer in time) is, when the search asks again.
+    if (p.Initiator && p.ProofSent && unconfirmed_.size() < kMaxUnconfirmed) {
+      if (!p.ExpectedId.empty()) unconfirmed_.insert(p.ExpectedId);
+      unconfirmed_.insert(p.ConnectionString);
+    }
     Close(p);
     if (attempt) Post([this, f] { ReportFailure(f); });
   }
@@ -991,7 +1121,8 @@ class TTetheringManager::Impl : public QObject {
       const auto now = std::chrono::steady_clock::now();
       Account(p.Address, now).PendingMs += Age(p, p.ProofReceived ? p.ProofAt : now);
     }
-    if (p.Initiator && p.State == TPeer::TState::AwaitChallenge) Post([this] { StartPairings(); });
+    if (p.Initiator && HoldsPlace(p)) Post([this] { StartPairings(); });
+    if (p.Initiator && p.State != TPeer::TState::Paired) underway_.erase(p.ExpectedId);
     // A proof that waits for a stretch waits no more.
     std::erase_if(stretches_, [&](TStretch& st) {
       if (st.Serial != p.Serial) return false;
@@ -1027,7 +1158,7 @@ void TTetheringManager::SetEnabled(bool enabled) {
 bool TTetheringManager::Enabled() const { return impl_->enabled_; }
 UString TTetheringManager::Identifier() const { return IdUText(impl_->id_); }
 uint16_t TTetheringManager::TransportPort() const { return impl_->server_ ? impl_->server_->serverPort() : 0; }
-void TTetheringManager::DiscoverManagers(int timeoutMs) { impl_->Discover(timeoutMs); }
+void TTetheringManager::DiscoverManagers(int timeoutMs) { impl_->Discover(timeoutMs, true); }
 void TTetheringManager::PairManager(const TTetheringManagerInfo& manager) { impl_->Pair(manager); }
 void TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { impl_->UnPair(manager); }
 const std::vector<TTetheringManagerInfo>& TTetheringManager::PairedManagers() const { return impl_->paired_; }

@@ -52,6 +52,16 @@ struct TTetheringSettings {
   std::vector<std::string> DiscoveryTargets;
   uint16_t DiscoveryPort = 41910;
   int DiscoveryTimeoutMs = 1500;
+  // Anyone may answer a discovery, for as many managers as it likes, and a
+  // burst of answers may push out the real ones. While it has paired with
+  // nobody, a manager asks again: RediscoverFirstMs after a discovery ends,
+  // then each time half as long again, up to RediscoverMaxMs, until
+  // RediscoverForMs have passed since DiscoverManagers was called (0: it
+  // asks once). Managers that took its proof and never confirmed it are left
+  // out of the lists of that time; those that were busy are listed again.
+  int RediscoverFirstMs = 2000;
+  int RediscoverMaxMs = 5000;
+  int RediscoverForMs = 60000;
   // The transport listens here (port 0: any free port).
   std::string ListenAddress = "0.0.0.0";
   uint16_t ListenPort = 0;
@@ -136,11 +146,16 @@ class TTetheringManager {
 
   // Sends a discovery query; OnEndManagersDiscovery follows after
   // timeoutMs (the setting's time-out when negative). A discovery that is
-  // still running starts again.
+  // still running starts again. While nobody is paired, the query is sent
+  // again (see RediscoverFirstMs), each time followed by
+  // OnEndManagersDiscovery. The list holds the first answer from each
+  // address, then the second from each, and so on; it leaves out the
+  // managers whose pairing this manager has under way or waiting.
   void DiscoverManagers(int timeoutMs = -1);
   // Connects and pairs; when it has paired, the profile lists are exchanged
   // and OnEndProfilesDiscovery follows. A failed pairing calls
-  // OnPairingFailed. Pairings beyond MaxPending at a time wait their turn.
+  // OnPairingFailed. Pairings beyond MaxPending at a time wait their turn,
+  // those asked for after a later discovery before the others.
   void PairManager(const TTetheringManagerInfo& manager);
   void UnPairManager(const TTetheringManagerInfo& manager);
   const std::vector<TTetheringManagerInfo>& PairedManagers() const;
