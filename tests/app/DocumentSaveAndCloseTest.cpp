@@ -456,8 +456,7 @@ void TypeIntoDocument(app::TDravix1& w, const char* text) {
 // is the converted document, so saving it when the window closes proposes
 // the RTF it was converted to, and the PDF keeps its bytes.
 TEST(DocumentClose, AnOpenedPdfIsNeverWrittenOver) {
-  ASSERT_EQ(Shell("command -v pdftohtml >/dev/null && echo yes"), "yes\n")
-      << "pdftohtml missing (scripts/install-deps installs it)";
+  ASSERT_TRUE(fs::exists("/usr/bin/pdftohtml")) << "pdftohtml missing (scripts/install-deps installs it)";
   const fs::path dir = FreshDir("close-pdf");
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
