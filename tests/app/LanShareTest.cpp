@@ -112,7 +112,16 @@ TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
   fs::path dir = FreshDir("lan-two");
   TProgramRun a(Home(dir / "a"), 1), b(Home(dir / "b"), 2);
   app::TDravix1 &wa = a.Main(), &wb = b.Main();
-  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1 && Peers(wb) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1 && Peers(wb) == 1; })) << [&] {
+    std::string d;
+    for (app::TDravix1* w : {&wa, &wb}) {
+      d += "peers " + std::to_string(Peers(*w)) + " paired " + std::to_string(Lan(*w).TethMangr1.PairedManagers().size()) +
+           " profiles " + std::to_string(Lan(*w).TethMangr1.RemoteProfiles().size()) + " status " + Status(*w) + "\n";
+      for (int i = 0; i < Lan(*w).PairingFailures->count(); ++i)
+        d += "  " + Lan(*w).PairingFailures->item(i)->text().toStdString() + "\n";
+    }
+    return d;
+  }();
   EXPECT_EQ(Lan(wa).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:2");
   EXPECT_EQ(Lan(wb).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:1");
   EXPECT_EQ(Status(wa), kConnected);

@@ -776,6 +776,12 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
 // own (another machine) gets one place in the copy's list before the real
 // peer's answer, however many it sends.
 TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer the event loop turns several times slower: the real
+  // peer's connection waits longer than its time to pair and its address is
+  // turned away, so the 15 s bound says nothing about the program.
+  GTEST_SKIP() << "a bound on time, for the program as built for use";
+#endif
   const std::string code = "K7M-code-42";
   int64_t systemMax = 0;
   std::ifstream("/proc/sys/net/core/rmem_max") >> systemMax;
@@ -793,6 +799,8 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
       if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
       PyPeer rogue(args);
       ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
+      TRefusedConnections refusedByB;
+      b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refusedByB = r; };
       Node a(u"Tessaro", FromUtf8(code), port);
       std::vector<std::vector<TTetheringManagerInfo>> lists;
       a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
@@ -809,7 +817,16 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       const bool paired = WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, static_cast<int>(15000 - clock.elapsed()));
       const qint64 took = clock.elapsed();
-      EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings";
+      EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings" << [&] {
+        std::string why;
+        for (const TPairingFailure& f : a.FailureList)
+          if (f.ManagerIdentifier == b.Manager.Identifier()) why += "; with the real peer: " + ToUtf8(f.Reason);
+        for (const TPairingFailure& f : b.FailureList) why += "; the real peer's: " + ToUtf8(f.Reason);
+        if (refusedByB.Count > 0)
+          why += "; the real peer turned away " + std::to_string(refusedByB.Count) + ", the last: " +
+                 ToUtf8(refusedByB.LastReason);
+        return why;
+      }();
       ASSERT_FALSE(lists.empty());
       EXPECT_EQ(rogue.WaitLine("answered"), "answered 1024");
       if (paired) {
