@@ -495,7 +495,13 @@ TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
   EXPECT_EQ(Lan(a.Main()).PairingCode(), kUCode);
   EXPECT_NE(ReadAll(home / "Settings.ini").find(std::string("PairingPassword=") + kCode), std::string::npos);
   Lan(a.Main()).ConnectBtnClick();
-  EXPECT_TRUE(WaitFor([&] { return Peers(a.Main()) == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return Peers(a.Main()) == 1; })) << [&] {
+    std::string d = "paired " + std::to_string(Lan(a.Main()).TethMangr1.PairedManagers().size()) + " status " +
+                    Status(a.Main()) + "\n";
+    for (int i = 0; i < Lan(a.Main()).PairingFailures->count(); ++i)
+      d += "  " + Lan(a.Main()).PairingFailures->item(i)->text().toStdString() + "\n";
+    return d;
+  }();
 }
 
 // A kept code that is the old built-in one or shorter than a made one is

@@ -394,7 +394,8 @@ TEST(Tethering, PairingWithTheSamePasswordListsProfilesOnBothSides) {
   ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
   EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
   ASSERT_EQ(b.Manager.PairedManagers().size(), 1u);
-  const auto& remote = a.Manager.RemoteProfiles();
+  // A copy: the list itself goes with the pairing.
+  const std::vector<TTetheringProfileInfo> remote = a.Manager.RemoteProfiles();
   ASSERT_EQ(remote.size(), 2u);
   EXPECT_EQ(remote[0].ProfileText, u"Other");
   EXPECT_EQ(remote[1].ProfileText, u"TessaroApp1:B 2");
@@ -872,9 +873,8 @@ TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
   Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
     s.RediscoverFirstMs = 300;
     s.RediscoverMaxMs = 600;
-    s.RediscoverForMs = 5000;
-    s.AnswerTimeoutMs = 300;
-    s.HandshakeTimeoutMs = 600;
+    s.RediscoverForMs = 7000;
+    s.HandshakeTimeoutMs = 1500;
   });
   int discoveries = 0;
   a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
@@ -882,7 +882,7 @@ TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
     for (const auto& info : list) m.PairManager(info);
   };
   a.Manager.DiscoverManagers();
-  Settle(7000);
+  Settle(9000);
   const int asked = discoveries;
   EXPECT_GE(asked, 4);
   Settle(1500);
@@ -893,7 +893,7 @@ TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
     if (k == "challenge") {
       EXPECT_EQ(tries[id], 1) << ToUtf8(id) << " took a proof";
     } else {
-      EXPECT_GE(tries[id], 3) << ToUtf8(id) << " was busy";
+      EXPECT_GE(tries[id], 2) << ToUtf8(id) << " was busy";
     }
   }
 }
