@@ -112,7 +112,16 @@ TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
   fs::path dir = FreshDir("lan-two");
   TProgramRun a(Home(dir / "a"), 1), b(Home(dir / "b"), 2);
   app::TDravix1 &wa = a.Main(), &wb = b.Main();
-  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1 && Peers(wb) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1 && Peers(wb) == 1; })) << [&] {
+    std::string d;
+    for (app::TDravix1* w : {&wa, &wb}) {
+      d += "peers " + std::to_string(Peers(*w)) + " paired " + std::to_string(Lan(*w).TethMangr1.PairedManagers().size()) +
+           " profiles " + std::to_string(Lan(*w).TethMangr1.RemoteProfiles().size()) + " status " + Status(*w) + "\n";
+      for (int i = 0; i < Lan(*w).PairingFailures->count(); ++i)
+        d += "  " + Lan(*w).PairingFailures->item(i)->text().toStdString() + "\n";
+    }
+    return d;
+  }();
   EXPECT_EQ(Lan(wa).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:2");
   EXPECT_EQ(Lan(wb).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:1");
   EXPECT_EQ(Status(wa), kConnected);
@@ -516,7 +525,13 @@ TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
   EXPECT_EQ(Lan(a.Main()).PairingCode(), kUCode);
   EXPECT_NE(ReadAll(home / "Settings.ini").find(std::string("PairingPassword=") + kCode), std::string::npos);
   Lan(a.Main()).ConnectBtnClick();
-  EXPECT_TRUE(WaitFor([&] { return Peers(a.Main()) == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return Peers(a.Main()) == 1; })) << [&] {
+    std::string d = "paired " + std::to_string(Lan(a.Main()).TethMangr1.PairedManagers().size()) + " status " +
+                    Status(a.Main()) + "\n";
+    for (int i = 0; i < Lan(a.Main()).PairingFailures->count(); ++i)
+      d += "  " + Lan(a.Main()).PairingFailures->item(i)->text().toStdString() + "\n";
+    return d;
+  }();
 }
 
 // A kept code that is the old built-in one or shorter than a made one is

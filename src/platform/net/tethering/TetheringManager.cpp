@@ -635,8 +635,11 @@ class TTetheringManager::Impl : public QObject {
   }
 
   TPeer* LinkOf(UStringView managerId) {
+    // Compared as bytes: this runs for every pairing asked for, over every connection.
+    const std::optional<TId> id = IdFromText(ToUtf8(managerId));
+    if (!id) return nullptr;
     for (auto& p : peers_)
-      if (!p->Closed && p->State == TPeer::TState::Paired && IdUText(p->RemoteId) == managerId) return p.get();
+      if (!p->Closed && p->State == TPeer::TState::Paired && p->RemoteId == *id) return p.get();
     return nullptr;
   }
 
@@ -647,11 +650,7 @@ class TTetheringManager::Impl : public QObject {
       Post([this, list] { EndProfiles(list); });
       return;
     }
-    for (auto& p : peers_)
-      if (!p->Closed && p->Initiator && p->ExpectedId == info.ManagerIdentifier) return;  // already pairing
-    if (std::any_of(toPair_.begin(), toPair_.end(),
-                    [&](const auto& w) { return w.Info.ManagerIdentifier == info.ManagerIdentifier; }))
-      return;  // waiting its turn
+    if (underway_.contains(info.ManagerIdentifier)) return;  // already pairing, or waiting its turn
     if (toPair_.size() >= kMaxFoundManagers) {
       TPairingFailure f{info.ManagerIdentifier, u"", u"too many pairings waiting", 0};
       Post([this, f] { ReportFailure(f); });
@@ -663,7 +662,7 @@ class TTetheringManager::Impl : public QObject {
     // found by a later discovery go before the ones left from earlier ones:
     // a real manager whose answer a burst pushed out the first time does not
     // wait behind that burst when it is found again.
-    auto at = std::find_if(toPair_.begin(), toPair_.end(), [&](const TWaiting& w) { return w.Round < round_; });
+    auto at = std::partition_point(toPair_.begin(), toPair_.end(), [&](const TWaiting& w) { return w.Round >= round_; });
     toPair_.insert(at, {info, round_});
     underway_.insert(info.ManagerIdentifier);
     StartPairings();
