@@ -8,6 +8,8 @@
 // in one run. The second argument is the kind: 0 pictures, 1 text boxes. Each figure carries the
 // peak resident size of the process that opened it (ours grows over the run:
 // the 1,000 form runs first); growth is the 10,000 figure over the 1,000 one.
+// Beside them, objects placed far from the cells: absolute anchors far down
+// the rows or past the last column, also past columns of widths of their own.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -108,6 +110,32 @@ void BM_OpenAndSaveFarAnchors(benchmark::State& state) {
   std::filesystem::remove(saved);
 }
 BENCHMARK(BM_OpenAndSaveFarAnchors)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// n shapes at absolute positions far past the last column of a sheet whose
+// 16,384 columns each have a width of their own (made once by the fixture
+// script of the drawing tests): the cost of an open should grow with the
+// shapes alone, not with the shapes times the columns.
+void BM_OpenAnchorsPastOwnWidthColumns(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const auto path =
+      std::filesystem::temp_directory_path() / ("dravix_bench_own_width_anchors_" + std::to_string(n) + ".xlsx");
+  if (!std::filesystem::exists(path)) {
+    const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR
+                                "/../../tests/data/drawingrecords/make_anchors_own_width_columns.py' '" +
+                                path.string() + "' " + std::to_string(n);
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the fixture script failed");
+  }
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    benchmark::DoNotOptimize(book.GetSheetCount());
+  }
+  state.counters["anchors"] = n;
+  state.counters["us_per_anchor"] = benchmark::Counter(
+      static_cast<double>(n) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_OpenAnchorsPastOwnWidthColumns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UnzipOfTheDrawingPart(benchmark::State& state) {
   const std::string command =
