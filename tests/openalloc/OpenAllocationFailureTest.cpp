@@ -4,7 +4,8 @@
 // the workbook object opens a new book afterwards. This program replaces the
 // global operator new with one that fails the allocation it is told to; the
 // opens run one after the other in a child process, which reports to the
-// test through a pipe.
+// test through a pipe. one_shape_one_cell_anchor.xlsx is a hand-written
+// package: two rows of numbers and one rectangle in a one-cell anchor.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
