@@ -48,6 +48,15 @@ TEscherDrawing* EscherDrawingOf(const TSheet& sheet) {
   return drawing != nullptr && !drawing->IsEmpty() ? drawing : nullptr;
 }
 
+// The sheet anchor of an object (1-based); null for one inside a group.
+TClientAnchor SheetAnchorOf(const TEscherOPTRecord& opt) {
+  std::vector<int64_t> groupCoords;
+  TClientAnchor anchor;
+  TChildAnchor child;
+  opt.GetAnchors(groupCoords, anchor, child);
+  return anchor.IsNull() ? anchor : anchor.Inc();
+}
+
 }  // namespace
 
 TXlsxPrefixScope::TXlsxPrefixScope(TOpenXmlWriter& writer, plat::UStringView prefix)
@@ -107,11 +116,7 @@ bool TXlsxDrawingWriter::WritesAnchoredObject(const TSheet& sheet, const TEscher
   // objects, counted by NeedsDrawingPart).
   if (obj == nullptr || obj->GetObjType() == 25) return false;
   if (!IsDrawingObjectWritten(SheetType(sheet), obj, &opt, Strict()) || !CanWriteObject(opt)) return false;
-  std::vector<int64_t> groupCoords;
-  TClientAnchor anchor;
-  TChildAnchor child;
-  opt.GetAnchors(groupCoords, anchor, child);
-  return !anchor.IsNull();
+  return !SheetAnchorOf(opt).IsNull();
 }
 
 bool TXlsxDrawingWriter::NeedsDrawingPart(const TSheet& sheet) const {
@@ -138,11 +143,8 @@ void TXlsxDrawingWriter::TraceObjectsLeftOut(const TSheet& sheet) const {
     const TMsObj* obj = opt->GetMsObj();
     if (obj == nullptr || obj->GetObjType() == 25) continue;
     if (!IsDrawingObjectWritten(SheetType(sheet), obj, opt, Strict()) || CanWriteObject(*opt)) continue;
-    std::vector<int64_t> groupCoords;
-    TClientAnchor anchor;
-    TChildAnchor child;
-    opt->GetAnchors(groupCoords, anchor, child);
-    if (!anchor.IsNull()) TraceObjectLeftOut(sheet, anchor.Inc(), *opt);
+    const TClientAnchor anchor = SheetAnchorOf(*opt);
+    if (!anchor.IsNull()) TraceObjectLeftOut(sheet, anchor, *opt);
   }
 }
 

@@ -689,6 +689,7 @@ void TXlsxRecordLoader::ParseDefinedNames() {
     const TXlsxNameEntry& entry = names_[i];
     TNameRecord* record = names[positions[i]];
     const int32_t contextSheet = record->SheetIndex >= 0 ? record->SheetIndex : 0;
+    const size_t pendingBefore = pendingStructRefs_->size();
     try {
       TFormulaConvertTextToInternal parser(workbook, u"=" + entry.Formula, contextSheet + 1);
       parser.SetPendingStructRefs(pendingStructRefs_.get());
@@ -696,6 +697,8 @@ void TXlsxRecordLoader::ParseDefinedNames() {
       record->Formula = parser.TakeParsedTokens();
     } catch (const EDudoZovException&) {
       // The text stays for the xlsx writer; the name evaluates to #NAME?.
+      // Its references to tables go with the tokens.
+      pendingStructRefs_->resize(pendingBefore);
       record->Formula = SingleErrorToken(ErrName);
       record->UnparsedFormula = entry.Formula;
       if (DudoZovTrace::HasListener()) {
