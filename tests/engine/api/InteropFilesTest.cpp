@@ -1257,6 +1257,8 @@ TEST(InteropFiles, UnreadableCellFormulasKeepTheirValues) {
       {"A7", "<f t=\"shared\" ref=\"A7:A9\" si=\"0\">B1+*1</f>", "", "11", "11", true},
       {"A8", "<f t=\"shared\" si=\"0\"/>", "", "12", "12", true},
       {"A9", "<f t=\"shared\" si=\"0\"/>", "", "13", "13", true},
+      // A formula cut short, without a value: the cell is empty.
+      {"A10", "<f>SUM(B1</f>", "", "", "", true},
       {"B1", "", "", "3", "3", false},
       {"B2", "", "", "4", "4", false},
       {"C1", "<f>B1+B2</f>", "", "7", "7", false},
