@@ -482,6 +482,7 @@ for name, options, text in [
         ("r1c1.bin", 2, "=R[-1]C+R1C1:R2C[2]+C:C"),
         ("relative.bin", 4, "=A1+Sheet2!$B2:C$3"),
         ("xls_limits.bin", 8, "=A65536+IV1"),
+        ("bare_range.bin", 1, "=SUM(Sales[[#Data],Qty:Price])+_xlfn.LAMBDA(_xlpm.a,_xlpm.a+1)(B2)"),
 ]:
     write("formula_text", name, bytes([options]) + text.encode("utf-8"))
 

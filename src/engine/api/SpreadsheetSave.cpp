@@ -14,6 +14,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/ApiCodes.h"
 #include "engine/api/WorkbookOwners.h"
+#include "engine/api/XlsSaveColors.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/PassThroughParts.h"
 #include "engine/biff8/Sheet.h"
@@ -334,6 +335,7 @@ void TDzvSpreadsheet::WriteXls(TWorkbook& model, const plat::TBytes& keptContain
     encryption.Password = password;
     save.Encryption = &encryption;
   }
+  const TXlsSaveColors colors(*model.Globals);
   model.SaveToOle(ole, stream, &save);
 }
 

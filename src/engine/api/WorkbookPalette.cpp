@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/XlsSaveColors.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/CellFormatParts.h"
@@ -203,7 +204,7 @@ TDrawingColor TDzvSpreadsheet::GetColorTheme(int32_t index) {
 
 TDrawingColor TDzvSpreadsheet::GetColorThemeRaw(int32_t index) {
   CheckModel();
-  return ReadableTheme(*model_->Globals)->GetElements()->GetColorScheme()->GetColor(index);
+  return WorkbookThemeColor(*model_->Globals, index);
 }
 
 int32_t TDzvSpreadsheet::NearestColorTheme(TUIColor color, double& tint) {

@@ -360,12 +360,13 @@ std::unique_ptr<TDataValidation> TDataValidation::CreateFromInfo(const TDataVali
 }
 
 plat::UString TDataValidation::FormulaText(const TParsedTokenList* tokens, const TDataValidationContext& context,
-                                           int32_t row, int32_t col) const {
+                                           int32_t row, int32_t col, bool fileForm) const {
   if (!tokens || tokens->Count() == 0) return {};
-  return ConvertTokensToText(*tokens, row, col, 0, true, false, false, false, 0, context.Globals, nullptr);
+  return ConvertTokensToText(*tokens, row, col, 0, true, false, false, fileForm, 0, context.Globals, nullptr);
 }
 
-TDataValidationInfo TDataValidation::GetInfo(const TDataValidationContext& context, bool useBaseCell) const {
+TDataValidationInfo TDataValidation::GetInfo(const TDataValidationContext& context, bool useBaseCell,
+                                             bool fileForm) const {
   TDataValidationInfo info;
   info.ValidationType = ValidationType;
   info.Operator = Operator;
@@ -375,8 +376,8 @@ TDataValidationInfo TDataValidation::GetInfo(const TDataValidationContext& conte
     row = first.Top;
     col = first.Left;
   }
-  info.Formula1Text = FormulaText(Formula1.get(), context, row, col);
-  info.Formula2Text = FormulaText(Formula2.get(), context, row, col);
+  info.Formula1Text = FormulaText(Formula1.get(), context, row, col, fileForm);
+  info.Formula2Text = FormulaText(Formula2.get(), context, row, col, fileForm);
   info.AllowBlank = AllowBlank;
   info.ShowDropDown = ShowDropDown;
   info.ExplicitList = ExplicitList;

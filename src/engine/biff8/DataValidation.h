@@ -118,8 +118,10 @@ class TDataValidation : public TDudoZovObject {
   static std::unique_ptr<TDataValidation> CreateFromInfo(const TDataValidationInfo& info,
                                                          const TDataValidationContext& context, bool fromFile,
                                                          const TXlsCellRange* baseCell = nullptr);
-  // Formulas as seen from the first cell of the ranges with useBaseCell.
-  TDataValidationInfo GetInfo(const TDataValidationContext& context, bool useBaseCell) const;
+  // Formulas as seen from the first cell of the ranges with useBaseCell;
+  // with fileForm as an .xlsx file holds them (a table's row as
+  // [#This Row], as in cell formulas).
+  TDataValidationInfo GetInfo(const TDataValidationContext& context, bool useBaseCell, bool fileForm = false) const;
   // 0-based range joined with a touching one.
   void AddRange(const TXlsCellRange& range);
   // The last range holding the 0-based cell, 1-based; false when none.
@@ -158,7 +160,7 @@ class TDataValidation : public TDudoZovObject {
   bool CompareNumber(IWorkbookApi& api, const TDataValidationContext& context, int32_t sheet, int32_t row,
                      int32_t col, double x, bool wholeNumber) const;
   plat::UString FormulaText(const TParsedTokenList* tokens, const TDataValidationContext& context, int32_t row,
-                            int32_t col) const;
+                            int32_t col, bool fileForm = false) const;
   std::vector<TParsedTokenList*> Formulas();
   TRangeValuesList ranges_;
 };

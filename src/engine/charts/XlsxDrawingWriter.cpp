@@ -12,6 +12,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/containers/PictureParts.h"
+#include "engine/core/CellAddress.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/StrUtils.h"
 #include "engine/drawing/DrawingMeasures.h"
@@ -45,6 +46,15 @@ int32_t StoreCount(TDrawingGroup* group) {
 TEscherDrawing* EscherDrawingOf(const TSheet& sheet) {
   auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
   return drawing != nullptr && !drawing->IsEmpty() ? drawing : nullptr;
+}
+
+// The sheet anchor of an object (1-based); null for one inside a group.
+TClientAnchor SheetAnchorOf(const TEscherOPTRecord& opt) {
+  std::vector<int64_t> groupCoords;
+  TClientAnchor anchor;
+  TChildAnchor child;
+  opt.GetAnchors(groupCoords, anchor, child);
+  return anchor.IsNull() ? anchor : anchor.Inc();
 }
 
 }  // namespace
@@ -100,6 +110,15 @@ bool TXlsxDrawingWriter::IsDrawingObjectWritten(int32_t sheetType, const TMsObj*
   }
 }
 
+bool TXlsxDrawingWriter::WritesAnchoredObject(const TSheet& sheet, const TEscherOPTRecord& opt) const {
+  const TMsObj* obj = opt.GetMsObj();
+  // Comment boxes go with the comments (a strict package's follow the
+  // objects, counted by NeedsDrawingPart).
+  if (obj == nullptr || obj->GetObjType() == 25) return false;
+  if (!IsDrawingObjectWritten(SheetType(sheet), obj, &opt, Strict()) || !CanWriteObject(opt)) return false;
+  return !SheetAnchorOf(opt).IsNull();
+}
+
 bool TXlsxDrawingWriter::NeedsDrawingPart(const TSheet& sheet) const {
   if (SheetType(sheet) == skChart) return true;
   if (Strict() && sheet.Notes.NoteCount() > 0) return true;
@@ -108,9 +127,51 @@ bool TXlsxDrawingWriter::NeedsDrawingPart(const TSheet& sheet) const {
   const TSheetDrawingObjects objects = drawing->Objects();
   for (int32_t i = 0; i < objects.ObjectCount(); ++i) {
     const TEscherOPTRecord* opt = objects.GetObjectOPT(i);
-    if (opt != nullptr && IsDrawingObjectWritten(SheetType(sheet), opt->GetMsObj(), opt, Strict())) return true;
+    if (opt != nullptr && WritesAnchoredObject(sheet, *opt)) return true;
   }
   return false;
+}
+
+void TXlsxDrawingWriter::TraceObjectsLeftOut(const TSheet& sheet) const {
+  if (!DudoZovTrace::HasListener() || SheetType(sheet) == skChart) return;
+  const TEscherDrawing* drawing = EscherDrawingOf(sheet);
+  if (drawing == nullptr) return;
+  const TSheetDrawingObjects objects = drawing->Objects();
+  for (int32_t i = 0; i < objects.ObjectCount(); ++i) {
+    const TEscherOPTRecord* opt = objects.GetObjectOPT(i);
+    if (opt == nullptr) continue;
+    const TMsObj* obj = opt->GetMsObj();
+    if (obj == nullptr || obj->GetObjType() == 25) continue;
+    if (!IsDrawingObjectWritten(SheetType(sheet), obj, opt, Strict()) || CanWriteObject(*opt)) continue;
+    const TClientAnchor anchor = SheetAnchorOf(*opt);
+    if (!anchor.IsNull()) TraceObjectLeftOut(sheet, anchor, *opt);
+  }
+}
+
+plat::UString TXlsxDrawingWriter::SheetNameOf(const TSheet& sheet) const {
+  if (workbook_ == nullptr || !workbook_->Globals) return {};
+  for (int32_t i = 0; i < workbook_->SheetCount(); ++i)
+    if (&workbook_->Sheet(i) == &sheet) return workbook_->Globals->GetSheetName(i);
+  return {};
+}
+
+void TXlsxDrawingWriter::TraceObjectLeftOut(const TSheet& sheet, const TClientAnchor& anchor,
+                                            const TEscherOPTRecord& opt) const {
+  if (!DudoZovTrace::HasListener()) return;
+  const TMsObj* obj = opt.GetMsObj();
+  // The object by its name, its sheet and the cell its anchor starts at.
+  const plat::UString name = opt.GetShapeName();
+  plat::UString place;
+  const plat::UString sheetName = SheetNameOf(sheet);
+  if (!sheetName.empty()) place = u" on the sheet \"" + sheetName + u"\"";
+  if (anchor.Col1 >= 1 && anchor.Row1 >= 1)
+    place += u" at " + ColToLetters(anchor.Col1) + plat::IntToStr(anchor.Row1);
+  if (obj != nullptr && obj->GetObjType() == 5)
+    Trace((name.empty() ? plat::UString(u"The chart") : u"The chart \"" + name + u"\"") + place +
+          u" has no chart space (a chart of an .xls file) and was left out of the .xlsx file.");
+  else
+    Trace(u"A drawing object of type " + plat::IntToStr(obj != nullptr ? obj->GetObjType() : -1) + place +
+          u" is not written to the drawing part yet.");
 }
 
 void TXlsxDrawingWriter::WriteDrawingPart(int32_t relId, TSheet& sheet, plat::UStringView sheetPartName,
@@ -175,14 +236,7 @@ void TXlsxDrawingWriter::WriteAnchoredObject(const TClientAnchor& anchor, const 
                                              TEscherOPTRecord& opt) {
   const TMsObj* obj = opt.GetMsObj();
   if (!IsDrawingObjectWritten(SheetType(*context.Sheet), obj, &opt, Strict())) return;
-  if (!CanWriteObject(opt)) {
-    if (obj->GetObjType() == 5)
-      Trace(u"The chart \"" + opt.GetShapeName() + u"\" has no chart space (a chart of an .xls file) and was left out.");
-    else
-      Trace(u"A drawing object of type " + plat::IntToStr(obj->GetObjType()) +
-            u" is not written to the drawing part yet.");
-    return;
-  }
+  if (!CanWriteObject(opt)) return TraceObjectLeftOut(*context.Sheet, anchor, opt);
   const bool wrapped = NeedsCompatibilityWrapper(*obj);
   if (wrapped) {
     w_.WriteStartAlternateContent();

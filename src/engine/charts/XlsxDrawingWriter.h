@@ -123,9 +123,14 @@ class TXlsxDrawingWriter {
   void ClearLinkedIds();
 
   // A sheet of the model needs a drawing part: a chart sheet, a strict
-  // package's sheet with comments, or a sheet one of whose objects passes
-  // IsDrawingObjectWritten.
+  // package's sheet with comments, or a sheet one of whose anchored objects
+  // is written (IsDrawingObjectWritten and CanWriteObject). A sheet whose
+  // only objects are left out (charts of an .xls file) has none.
   bool NeedsDrawingPart(const TSheet& sheet) const;
+  // The notes of the anchored objects of a sheet left out of the package,
+  // for a sheet without a drawing part (WriteDrawingPart notes them
+  // otherwise).
+  void TraceObjectsLeftOut(const TSheet& sheet) const;
   // The part "/xl/drawings/drawing" + drawingNumber + ".xml" with the
   // sheet's objects (and, strict, its comment boxes), related from
   // sheetPartName with number relId.
@@ -348,6 +353,12 @@ class TXlsxDrawingWriter {
                       const TThemeFont& font);
   void WriteThemeFormatScheme(const IThemeFormatScheme& scheme);
   void Trace(const plat::UString& text) const;
+  // An object NeedsDrawingPart counts: anchored, written, not a comment box.
+  bool WritesAnchoredObject(const TSheet& sheet, const TEscherOPTRecord& opt) const;
+  // The note of one object left out, naming it, its sheet and the cell its
+  // anchor (1-based) starts at.
+  void TraceObjectLeftOut(const TSheet& sheet, const TClientAnchor& anchor, const TEscherOPTRecord& opt) const;
+  plat::UString SheetNameOf(const TSheet& sheet) const;
 
   TOpenXmlWriter& w_;
   TWorkbook* workbook_;

@@ -319,7 +319,11 @@ class TXlsxDrawingPartWriterImpl final : public IXlsxDrawingPartWriter {
                                           setup.NextMediaNumber}) {}
   int32_t StoredPictureCount() override { return writer_.StoredPictureCount(); }
   bool CanWriteChartSheet(const TSheet& sheet) override { return TXlsxDrawingWriter::CanWriteChartSheet(sheet); }
-  bool NeedsDrawingPart(const TSheet& sheet) override { return writer_.NeedsDrawingPart(sheet); }
+  bool NeedsDrawingPart(const TSheet& sheet) override {
+    if (writer_.NeedsDrawingPart(sheet)) return true;
+    writer_.TraceObjectsLeftOut(sheet);
+    return false;
+  }
   void WriteDrawingPart(int32_t relId, TSheet& sheet, plat::UStringView sheetPartName,
                         int32_t drawingNumber) override {
     writer_.ClearLinkedIds();

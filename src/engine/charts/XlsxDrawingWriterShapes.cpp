@@ -355,8 +355,10 @@ void TXlsxDrawingWriter::WriteGroup(const TSheetDrawingContext& context, TEscher
     if (child == nullptr) continue;
     const TMsObj* childObj = child->GetMsObj();
     if (childObj != nullptr && childObj->GetObjType() == 5 && !CanWriteObject(*child)) {
-      Trace(u"The chart \"" + child->GetShapeName() + u"\" of a group has no chart space (a chart of an .xls file) "
-            u"and was left out.");
+      const plat::UString sheetName = SheetNameOf(*context.Sheet);
+      Trace(u"The chart \"" + child->GetShapeName() + u"\" of a group" +
+            (sheetName.empty() ? plat::UString() : u" on the sheet \"" + sheetName + u"\"") +
+            u" has no chart space (a chart of an .xls file) and was left out of the .xlsx file.");
       continue;
     }
     const bool wrapped = childObj != nullptr && NeedsCompatibilityWrapper(*childObj);

@@ -44,6 +44,17 @@ TUIColor SearchColor(const TExcelColor& c, IColorWorkbook* workbook) {
   return c.ApplyTint(workbook->GetColorTheme(c.Theme).ToColor(workbook));
 }
 
+bool SameRgb(TUIColor a, TUIColor b) { return (a.ToArgb() & 0xFFFFFFu) == (b.ToArgb() & 0xFFFFFFu); }
+
+// The BIFF8 index of an RGB colour: the palette entry that holds it, else
+// the fixed colour (0 to 7) that is it, else the nearest palette entry.
+int32_t PaletteOrFixedIndex(TUIColor wanted, IColorWorkbook* workbook) {
+  const int32_t nearest = workbook->NearestColorIndex(wanted);
+  if (SameRgb(workbook->GetColorPalette(nearest), wanted)) return nearest + 7;
+  const int32_t fixed = FixedIndexOf(wanted);
+  return fixed >= 0 ? fixed : nearest + 7;
+}
+
 }  // namespace
 
 UString ColorTypeToString(TColorType t) {
@@ -76,6 +87,12 @@ TUIColor AutomaticColorToUIColor(TAutomaticColor kind) {
 TUIColor FixedIndexColor(int32_t index) {
   static constexpr uint32_t kFixed[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
   return TUIColor::FromArgb(0xFF000000u | kFixed[index & 7]);
+}
+
+int32_t FixedIndexOf(TUIColor color) {
+  for (int32_t i = 0; i < 8; ++i)
+    if ((FixedIndexColor(i).ToArgb() & 0xFFFFFFu) == (color.ToArgb() & 0xFFFFFFu)) return i;
+  return -1;
 }
 
 TExcelColor TExcelColor::CreateEx(TColorType kind, TAutomaticColor automaticKind, TThemeColor theme, bool keepAnyIndex,
@@ -204,6 +221,9 @@ TUIColor TExcelColor::ToColorOver(IColorWorkbook* workbook, TUIColor automaticCo
 
 TUIColor TExcelColor::IndexedColor(IColorWorkbook* workbook) const {
   if (IsFixedIndex()) return FixedIndexColor(Index + 7);
+  // Indexes from 64 on are the system colours (64 window text, 65 window
+  // background and the rest), past the palette.
+  if (Index + 7 >= 64) return AutomaticColorToUIColor(Biff8IndexToAutomaticKind(Index + 7));
   return workbook ? workbook->GetColorPalette(GetIndex()) : TUIColor::Empty();
 }
 
@@ -217,7 +237,7 @@ int32_t TExcelColor::GetBiff8Index(IColorWorkbook* workbook, TAutomaticColor def
     case TColorType::RGB:
     case TColorType::Theme:
       if (!workbook) return kEmptyArgb;
-      return workbook->NearestColorIndex(SearchColor(*this, workbook)) + 7;
+      return PaletteOrFixedIndex(SearchColor(*this, workbook), workbook);
   }
   return 1;
 }
@@ -271,7 +291,9 @@ int32_t GetBiff8IndexCached(const TExcelColor& color, IColorWorkbook* workbook, 
   if (!searched || !workbook) return color.GetBiff8Index(workbook, defaultAutomaticKind);
   if (CacheMatches(cache, color, workbook)) return cache.PaletteIndex + 7;
   const int32_t index = color.GetBiff8Index(workbook, defaultAutomaticKind);
-  cache.Valid = true;
+  // A fixed colour is no palette entry to keep.
+  cache.Valid = index >= 8;
+  if (!cache.Valid) return index;
   cache.Color = color;
   cache.PaletteIndex = index - 7;
   cache.PaletteCount = workbook->GetPaletteColorCount();

@@ -25,6 +25,8 @@ TSystemColor AutomaticKindToSystemColor(TAutomaticColor kind);
 TUIColor AutomaticColorToUIColor(TAutomaticColor kind);
 // Indexes 0 to 7: black, white, red, green, blue, yellow, magenta, cyan.
 TUIColor FixedIndexColor(int32_t index);
+// The fixed index (0 to 7) of a colour (alpha aside), -1 for none.
+int32_t FixedIndexOf(TUIColor color);
 
 class TExcelColor {
  public:

@@ -866,7 +866,11 @@ bool SectionRenderer::Number(size_t& pos) {
     auto scale = [&](double value) {
       const double L = value == 0 ? 0 : std::log10(value);
       e = static_cast<int64_t>(std::floor(L / n)) * n;
-      mantissa = value / std::pow(10.0, static_cast<double>(e));
+      // Below 1E-300 the power itself would lose digits or become 0 (the
+      // subnormals down to 5E-324): the value is raised into the normal
+      // range first.
+      mantissa = e < -300 ? value * std::pow(10.0, static_cast<double>(-300 - e)) / 1e-300
+                          : value / std::pow(10.0, static_cast<double>(e));
     };
     scale(v);
     // Rounding may carry the mantissa to the next power: normalise again.

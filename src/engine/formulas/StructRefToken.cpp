@@ -72,8 +72,9 @@ class TSpecifierParser {
   void ParseList(size_t i, size_t end) {
     bool haveItem = false, colonUsed = false, afterColon = false;
     // A column may follow a keyword without its brackets, as in
-    // Table1[[#This Row],Qty]; it reads as [Qty].
-    bool afterKeyword = false, lastSpecial = false;
+    // Table1[[#This Row],Qty]; it reads as [Qty]. So may the second column
+    // of a range whose first one is bare: Table1[[#Data],Qty:Price].
+    bool afterKeyword = false, lastSpecial = false, lastBare = false;
     while (i < end) {
       const char16_t c = s_[i];
       if (c == u'[') {
@@ -87,7 +88,7 @@ class TSpecifierParser {
         if (j >= end) DzvRaiseCoreError(18, {TVarRec(tableName_ + u"[" + s_ + u"]")});
         lastSpecial = Item(text, afterColon);
         haveItem = true;
-        afterColon = afterKeyword = false;
+        afterColon = afterKeyword = lastBare = false;
         i = j + 1;
       } else if (c == u',') {
         if (!haveItem || afterColon) Unexpected(i);
@@ -102,7 +103,7 @@ class TSpecifierParser {
         colonUsed = afterColon = true;
         haveItem = false;
         ++i;
-      } else if (afterKeyword && !haveItem && !afterColon && c != u']') {
+      } else if (!haveItem && c != u']' && ((afterKeyword && !afterColon) || (afterColon && lastBare))) {
         UString text;
         size_t j = i;
         for (; j < end && s_[j] != u',' && s_[j] != u':' && s_[j] != u'[' && s_[j] != u']'; ++j) {
@@ -112,9 +113,9 @@ class TSpecifierParser {
         size_t kept = text.size();
         while (kept > 0 && CharIsWhiteSpace(text[kept - 1])) --kept;
         text.resize(kept);
-        lastSpecial = Item(text, false);
-        haveItem = true;
-        afterKeyword = false;
+        lastSpecial = Item(text, afterColon);
+        haveItem = lastBare = true;
+        afterColon = afterKeyword = false;
         i = j;
       } else {
         Unexpected(i);

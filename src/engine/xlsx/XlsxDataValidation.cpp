@@ -176,7 +176,7 @@ void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDat
   w.WriteAttributeBoolDef(u"disablePrompts", list.GetDisablePrompts(), false);
   w.WriteAttributeInt(u"count", static_cast<int32_t>(written.size()));
   for (const TDataValidation* v : written) {
-    const TDataValidationInfo info = v->GetInfo(context, true);
+    const TDataValidationInfo info = v->GetInfo(context, true, true);
     if (x14)
       w.WriteStartElementNS(u"dataValidation", u"x14", false);
     else

@@ -26,7 +26,9 @@ class IXlsxDrawingPartWriter {
   // Whether a chart sheet can be written: its chart has a chart space and
   // the properties of its frame (a chart sheet of an .xls file has not).
   virtual bool CanWriteChartSheet(const TSheet& sheet) = 0;
-  // Whether the model's drawing of the sheet needs a part.
+  // Whether the model's drawing of the sheet needs a part; asked once per
+  // sheet written. A sheet without one has its objects left out noted here
+  // (those of a part are noted as it is written).
   virtual bool NeedsDrawingPart(const TSheet& sheet) = 0;
   // After the sheet part: the drawing part drawingNumber, related from the
   // sheet part with number relId.

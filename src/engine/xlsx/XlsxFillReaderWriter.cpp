@@ -6,6 +6,7 @@
 #include "engine/containers/ContainerTags.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
+#include "engine/core/ExcelColor.h"
 #include "engine/core/ExcelGradient.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
@@ -85,6 +86,31 @@ void ReadGradientFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvF
 // An automatic colour without a tint: what a missing colour element reads as.
 bool IsPlainAutomatic(const TExcelColor& color) { return color.IsAutomatic() && color.Tint == 0; }
 
+// The system colour index (64 window text, 65 window background, up to 81)
+// an automatic colour of an .xls file stands for; -1 for none.
+int32_t SystemColorIndex(const TExcelColor& color) {
+  if (!color.IsAutomatic()) return -1;
+  const int32_t index = AutomaticKindToBiff8IndexOrNone(color.AutomaticKind);
+  return index >= 64 && index <= 81 ? index : -1;
+}
+
+// A colour of a cell format's pattern. The system colour of a pattern (an
+// .xls file's window background under a solid fill) is written as its
+// index, as an automatic colour or a missing element is black to other
+// readers.
+void WritePatternColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
+                       const TExcelColor& color, bool indexedAsRgb) {
+  const int32_t system = SystemColorIndex(color);
+  if (system < 0) return WriteXlsxColorElement(workbook, writer, name, color, indexedAsRgb);
+  writer.WriteStartElement2(name, false);
+  if (!(color.Tint == 0)) writer.WriteAttributeDouble(u"tint", color.Tint);
+  if (indexedAsRgb)
+    writer.WriteAttributeHex(u"rgb", true, AutomaticColorToUIColor(color.AutomaticKind).ToArgb() | 0xFF000000u);
+  else
+    writer.WriteAttributeInt(u"indexed", system);
+  writer.WriteEndElement();
+}
+
 void WriteGradient(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExcelGradient& gradient,
                    bool indexedAsRgb, bool differential) {
   writer.WriteStartElement2(u"gradientFill", false);
@@ -145,10 +171,18 @@ void TXlsxFillReaderWriter::WriteFill(IColorWorkbook* workbook, TOpenXmlWriter& 
   }
   writer.WriteStartElement(u"patternFill");
   if (apply.Pattern) writer.WriteAttribute(u"patternType", PatternStyleName(fill.Pattern));
-  if (differential ? apply.FgColor : !IsPlainAutomatic(fill.FgColor))
-    WriteXlsxColorElement(workbook, writer, u"fgColor", fill.FgColor, indexedAsRgb);
-  if (differential ? apply.BgColor : !IsPlainAutomatic(fill.BgColor))
-    WriteXlsxColorElement(workbook, writer, u"bgColor", fill.BgColor, indexedAsRgb);
+  if (differential) {
+    if (apply.FgColor) WriteXlsxColorElement(workbook, writer, u"fgColor", fill.FgColor, indexedAsRgb);
+    if (apply.BgColor) WriteXlsxColorElement(workbook, writer, u"bgColor", fill.BgColor, indexedAsRgb);
+    writer.WriteEndElement();
+    return;
+  }
+  // A pattern's system colours are written; automatic colours otherwise not.
+  const bool pattern = fill.Pattern != TDzvPatternStyle::None;
+  if (!IsPlainAutomatic(fill.FgColor) || (pattern && SystemColorIndex(fill.FgColor) >= 0))
+    WritePatternColor(workbook, writer, u"fgColor", fill.FgColor, indexedAsRgb);
+  if (!IsPlainAutomatic(fill.BgColor) || (pattern && SystemColorIndex(fill.BgColor) >= 0))
+    WritePatternColor(workbook, writer, u"bgColor", fill.BgColor, indexedAsRgb);
   writer.WriteEndElement();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/CellRecords.h"
@@ -188,6 +189,9 @@ struct TXlsxRecordLoader::TSheetReadState {
     std::unique_ptr<TParsedTokenList> Tokens;
   };
   std::unordered_map<int32_t, TShared> Shared;
+  // Shared formulas whose master could not be read: the cells of each keep
+  // their values.
+  std::unordered_set<int32_t> UnreadShared;
 };
 
 TXlsxRecordLoader::TXlsxRecordLoader(TOpenXmlReader& reader, TWorkbook* book, IFormulaWorkbook* workbook,
@@ -685,6 +689,7 @@ void TXlsxRecordLoader::ParseDefinedNames() {
     const TXlsxNameEntry& entry = names_[i];
     TNameRecord* record = names[positions[i]];
     const int32_t contextSheet = record->SheetIndex >= 0 ? record->SheetIndex : 0;
+    const size_t pendingBefore = pendingStructRefs_->size();
     try {
       TFormulaConvertTextToInternal parser(workbook, u"=" + entry.Formula, contextSheet + 1);
       parser.SetPendingStructRefs(pendingStructRefs_.get());
@@ -692,6 +697,8 @@ void TXlsxRecordLoader::ParseDefinedNames() {
       record->Formula = parser.TakeParsedTokens();
     } catch (const EDudoZovException&) {
       // The text stays for the xlsx writer; the name evaluates to #NAME?.
+      // Its references to tables go with the tokens.
+      pendingStructRefs_->resize(pendingBefore);
       record->Formula = SingleErrorToken(ErrName);
       record->UnparsedFormula = entry.Formula;
       if (DudoZovTrace::HasListener()) {
@@ -1448,6 +1455,19 @@ int32_t CellErrorOfText(const plat::UString& text, const plat::UString& sheetNam
   return code;
 }
 
+constexpr int32_t kUnreadableFormulaTrace = 0x0704;
+
+// A cell formula the parser refused: the cell keeps the value the file
+// holds for it, and the trace names the cell and why.
+void TraceUnreadableFormula(const plat::UString& sheetName, int32_t row, int32_t col, const plat::UString& reason) {
+  if (!DudoZovTrace::HasListener()) return;
+  plat::UString text = u"The formula of the cell " + QuoteSheetName(sheetName) + u"!" +
+                       TCellAddress::Create(row + 1, col + 1).GetCellRef() + u" cannot be read";
+  if (!reason.empty()) text += u" (" + reason + u")";
+  DudoZovTrace::Write(
+      std::make_unique<TDudoZovErrorInfo>(kUnreadableFormulaTrace, text + u": the cell keeps its value only."));
+}
+
 }  // namespace
 
 void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row, TSheetReadState& state) {
@@ -1606,9 +1626,20 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       parser.RelativeForms = sharedMaster;
       parser.SetPendingStructRefs(pendingStructRefs_.get());
       if (sheet.GetSheetKind() == skMacro) parser.SetMacroSheet();
-      parser.Parse();
-      std::unique_ptr<TParsedTokenList> tokens = parser.TakeParsedTokens();
-      if (sharedMaster) {
+      const size_t pendingBefore = pendingStructRefs_->size();
+      std::unique_ptr<TParsedTokenList> tokens;
+      try {
+        parser.Parse();
+        tokens = parser.TakeParsedTokens();
+      } catch (const EDudoZovException& e) {
+        // One formula the engine cannot read costs that formula only (and
+        // the cells sharing it): the cell keeps its value. Its references
+        // to tables go with it.
+        pendingStructRefs_->resize(pendingBefore);
+        if (sharedMaster) state.UnreadShared.insert(sharedIndex);
+        TraceUnreadableFormula(g.GetSheetName(sheetIndex), row, col, e.Message());
+      }
+      if (tokens && sharedMaster) {
         TSheetReadState::TShared master;
         master.Row = row;
         master.Col = col;
@@ -1616,7 +1647,9 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
         state.Shared[sharedIndex] = std::move(master);
         TTokenManipulator::ConvertNTokens(*tokens, row, col, FormatKindCurrent);
       }
-      if (!arrayRange.IsNull()) {
+      if (!tokens) {
+        arrayRange = TXlsCellRange::Null();
+      } else if (!arrayRange.IsNull()) {
         formula = TFormulaRecord::CreateFromTokens(row, false, aca ? 1 : 0, TSingleFormulaValue(), std::move(tokens),
                                                    SingleToken(MakeToken<TExp_Token>(arrayRange.Top, arrayRange.Left)),
                                                    arrayRange, col, options);
@@ -1624,6 +1657,8 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
         formula = TFormulaRecord::CreateFromTokens(row, false, 0, TSingleFormulaValue(), nullptr, std::move(tokens),
                                                    TXlsCellRange::Null(), col, options);
       }
+    } else if (kind == xmltag::shared && state.UnreadShared.count(sharedIndex) > 0) {
+      TraceUnreadableFormula(g.GetSheetName(sheetIndex), row, col, plat::UString());
     }
     if (formula && bx) formula->AssignsName = true;
   }

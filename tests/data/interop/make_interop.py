@@ -45,6 +45,20 @@
                       a validation and a conditional format
   xw_all.xlsx         xlsxwriter: a picture, a text box, a comment, a table
                       and a chart on one sheet
+  xlwt_sysbg.xls      xlwt: a solid fill whose pattern colour is the system
+                      window background (65) over index 8
+  op_theme_colors.xlsx
+                      openpyxl: fonts and fills of theme colours (the
+                      hyperlink, an accent, a tinted accent), of the fixed
+                      red and white, and of colours no palette entry holds
+  pal8_black.xlsx, sr_data_qq.xlsx, sr_lambda_called.xlsx, sr_dv_bare.xlsx,
+  lo_chart_column.xls
+                      copied as measured, not made here: openpyxl's palette
+                      whose entry 8 is #112233 with the default (theme)
+                      font, an FF000000 font and an index 8 font; a table
+                      Sales with SUM(Sales[[#Data],Qty:Qty]), with a called
+                      LAMBDA, and with a validation of the bare column after
+                      #This Row; LibreOffice's column chart on a sheet
 
 Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
 LibreOffice (soffice) and gnumeric (ssconvert)."""
@@ -419,6 +433,37 @@ def xw_all(work):
     wb.close()
 
 
+def xlwt_sysbg():
+    wb = xlwt.Workbook()
+    ws = wb.add_sheet('Sheet1')
+    ws.write(0, 0, 'text on system-background fill',
+             xlwt.easyxf('pattern: pattern solid, fore_colour 65, back_colour 8'))
+    ws.write(1, 0, 'plain')
+    wb.save(out('xlwt_sysbg.xls'))
+
+
+def op_theme_colors():
+    from openpyxl.styles import Font, PatternFill
+    from openpyxl.styles.colors import Color
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Colors'
+    cells = [('link', Font(color=Color(theme=10)), None),
+             ('accent', Font(color=Color(theme=4)), None),
+             ('tinted fill', None, Color(theme=5, tint=0.3999755851924192)),
+             ('red', Font(color='FFFF0000'), None),
+             ('white on black', Font(color='FFFFFFFF'), Color('FF000000')),
+             ('none in palette', Font(color='FF123456'), Color('FFFEDCBA')),
+             ('dark fill', Font(color=Color(theme=0)), Color(theme=1, tint=0.25))]
+    for row, (text, font, fill) in enumerate(cells, start=1):
+        cell = ws.cell(row, 1, text)
+        if font:
+            cell.font = font
+        if fill:
+            cell.fill = PatternFill('solid', fgColor=fill)
+    wb.save(out('op_theme_colors.xlsx'))
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -441,6 +486,8 @@ def main():
         xw_colors()
         xw_bare_column()
         xw_all(work)
+        xlwt_sysbg()
+        op_theme_colors()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

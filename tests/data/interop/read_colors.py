@@ -4,6 +4,12 @@ reader sees them, one line per colour:
 
   sheet<TAB>row<TAB>col<TAB>font=#rrggbb | fill=#rrggbb     (1-based)
 
+With --openpyxl, an .xlsx as openpyxl reads it: the RGB and indexed
+colours of the font and of a solid fill of each cell with a value (indexes
+through the package's palette; 65, the system window background, as white;
+automatic and theme colours, which openpyxl does not resolve, have no line).
+A solid fill without a pattern colour prints "fill=none".
+
 An .ods (LibreOffice's conversion): every cell with text, its fill
 ("transparent" for none) and font colour (an automatic one as #000000), from
 the cell's style and the styles it inherits from. An .xls: xlrd's colours of
@@ -86,7 +92,46 @@ def dump_xls(path):
                     print('%s\t%d\t%d\tfill=%s' % (s.name, r + 1, c + 1, fill))
 
 
+def dump_xlsx(path):
+    import openpyxl
+    from openpyxl.styles.colors import COLOR_INDEX
+    book = openpyxl.load_workbook(path)
+    palette = book._colors or COLOR_INDEX
+
+    def rgb(color):
+        if color is None:
+            return None
+        if color.type == 'rgb':
+            return '#' + color.rgb[-6:].lower()
+        if color.type == 'indexed':
+            if color.indexed == 65:
+                return '#ffffff'
+            if color.indexed < len(palette):
+                return '#' + palette[color.indexed][-6:].lower()
+        return None
+
+    for s in book.worksheets:
+        for row in s.iter_rows():
+            for cell in row:
+                if cell.value is None:
+                    continue
+                at = '%s\t%d\t%d\t' % (s.title, cell.row, cell.column)
+                font = rgb(cell.font.color)
+                if font:
+                    print(at + 'font=' + font)
+                if cell.fill.fill_type == 'solid':
+                    fg = cell.fill.fgColor
+                    # A missing element reads as openpyxl's default colour.
+                    if fg.type == 'rgb' and fg.rgb == '00000000':
+                        print(at + 'fill=none')
+                    elif rgb(fg):
+                        print(at + 'fill=' + rgb(fg))
+
+
 if __name__ == '__main__':
     with open(sys.argv[1], 'rb') as f:
         zipped = f.read(2) == b'PK'
-    dump_ods(sys.argv[1]) if zipped else dump_xls(sys.argv[1])
+    if '--openpyxl' in sys.argv[2:]:
+        dump_xlsx(sys.argv[1])
+    else:
+        dump_ods(sys.argv[1]) if zipped else dump_xls(sys.argv[1])

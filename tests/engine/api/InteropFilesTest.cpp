@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1127,6 +1128,329 @@ TEST(InteropFiles, ChartsLeftOutOfAnXlsSaveLeaveNoEmptyDrawing) {
     for (const std::string& line : Lines(RunScript(temp, "parts.py", script, resaved)))
       EXPECT_FALSE(line.ends_with(" 0")) << line;
   }
+}
+
+// The lines of ours that theirs lacks: empty when every line of ours is one
+// of theirs.
+std::string NotAmong(std::vector<std::string> ours, std::vector<std::string> theirs) {
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  std::vector<std::string> extra;
+  std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(extra));
+  std::string text;
+  for (const std::string& line : extra) text += "+ " + line + "\n";
+  return text;
+}
+
+// The font and fill colours of workbooks of other programs and of our saves
+// of them in both formats, cell by cell as LibreOffice shows them, are those
+// of the original: a solid fill of the system window background stays white
+// in an .xlsx, exact colours stay exact in an .xls (the fixed colours 0 to 7,
+// the palette, entries given to the colours it lacks) and theme colours,
+// tinted or not, keep their RGB. xlrd reads the .xls save's indexes and
+// openpyxl the .xlsx save's colours as LibreOffice shows them, and the
+// workbook object reads both saves back with the colours it read.
+TEST(InteropFiles, ColoursOfSavesInBothFormatsAreTheOriginals) {
+  struct TCase {
+    const char* File;
+    const char* Maker;
+  };
+  const TCase cases[] = {
+      {"xlwt_sysbg.xls", "xlwt"},        {"pal8_black.xlsx", "openpyxl"}, {"op_theme_colors.xlsx", "openpyxl"},
+      {"op_fixed.xlsx", "openpyxl"},     {"xlwt_fixed.xls", "xlwt"},      {"xw_colors.xlsx", "xlsxwriter"},
+      {"gnumeric_calls.xls", "gnumeric"},
+  };
+  const fs::path colours = Fixture("read_colors.py");
+  const auto read = [&](const fs::path& file, const char* options = "") {
+    return Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(file) + " " + options));
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(c.File));
+    const std::vector<std::string> original = read(LibreOfficeConvert(temp, Fixture(c.File), "ods", ".ods"));
+    ASSERT_FALSE(original.empty());
+    const std::vector<std::string> ours = ApiColours(book, true);
+    for (const char* extension : {".xlsx", ".xls"}) {
+      SCOPED_TRACE(extension);
+      const fs::path saved = Save(book, temp, std::string(c.File) + extension);
+      EXPECT_EQ(Difference(original, read(LibreOfficeConvert(temp, saved, "ods", ".ods"))), "");
+      if (std::string(extension) == ".xls") {
+        const std::vector<std::string> xlrd = read(saved);
+        EXPECT_EQ(NotAmong(xlrd, original), "");
+      } else {
+        const std::vector<std::string> openpyxl = read(saved, "--openpyxl");
+        EXPECT_EQ(NotAmong(openpyxl, original), "");
+      }
+      TDzvSpreadsheet again;
+      Open(again, saved);
+      EXPECT_EQ(Difference(ours, ApiColours(again, true)), "");
+    }
+  }
+}
+
+// A fill of the system window background is written with its pattern
+// colour; an .xls save of RGB colours takes the fixed colours for black and
+// the other exact ones, and puts a colour the palette lacks into the
+// palette, without changing the workbook's own palette.
+TEST(InteropFiles, PatternColoursAndPaletteEntriesOfSaves) {
+  TempFolder temp;
+  {
+    TDzvSpreadsheet book;
+    Open(book, Fixture("xlwt_sysbg.xls"));
+    const fs::path saved = Save(book, temp, "sysbg.xlsx");
+    const std::string styles = PackagePart(temp, saved, "xl/styles.xml");
+    EXPECT_NE(styles.find("<patternFill patternType=\"solid\"><fgColor indexed=\"65\" /><bgColor indexed=\"8\" />"),
+              std::string::npos)
+        << styles;
+  }
+  TDzvSpreadsheet book;
+  Open(book, Fixture("op_theme_colors.xlsx"));
+  std::vector<TUIColor> before;
+  for (int32_t i = 1; i <= 56; ++i) before.push_back(book.GetColorPalette(i));
+  const fs::path saved = Save(book, temp, "theme.xls");
+  for (int32_t i = 1; i <= 56; ++i) EXPECT_EQ(book.GetColorPalette(i), before[static_cast<size_t>(i - 1)]) << i;
+  const std::string script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "s = b.sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "    xf = b.xf_list[s.cell_xf_index(r, 0)]\n"
+      "    f = b.font_list[xf.font_index].colour_index\n"
+      "    print(r + 1, f, '%02x%02x%02x' % b.colour_map[f])\n";
+  // Red and white are the default palette's own (10 and 9); #123456 takes
+  // an entry of its own.
+  const std::vector<std::string> fonts = Lines(RunScript(temp, "fonts.py", script, saved));
+  ASSERT_EQ(fonts.size(), 7u);
+  EXPECT_EQ(fonts[0], "1 12 0000ff");
+  EXPECT_EQ(fonts[3], "4 10 ff0000");
+  EXPECT_EQ(fonts[4], "5 9 ffffff");
+  EXPECT_TRUE(fonts[5].ends_with(" 123456")) << fonts[5];
+  TDzvSpreadsheet pal;
+  Open(pal, Fixture("pal8_black.xlsx"));
+  const fs::path black = Save(pal, temp, "pal8.xls");
+  EXPECT_EQ(RunScript(temp, "fonts.py", script, black), "1 0 000000\n2 0 000000\n3 8 112233\n");
+}
+
+// Formulas the parser cannot read cost their own cells only: each keeps the
+// value the file holds and is noted with its sheet and cell, once per cell
+// (the cells sharing a formula among them); the rest of the file reads, and
+// saves in both formats reopen with the same values. A bare column range
+// after a keyword reads, as LibreOffice reads its bracketed form.
+TEST(InteropFiles, UnreadableCellFormulasKeepTheirValues) {
+  struct TCell {
+    const char* Ref;
+    const char* Formula;  // the text of <f>, with its attributes
+    const char* Type;     // t of the cell
+    const char* Value;
+    const char* Read;     // what the cell reads as
+    bool Unreadable;
+  };
+  const TCell cells[] = {
+      {"A1", "<f>1+*2</f>", "", "3", "3", true},
+      {"A2", "<f>SUM(B1:B2))</f>", "", "7", "7", true},
+      {"A3", "<f>FOO[1](2)</f>", "str", "made up", "t:made up", true},
+      {"A4", "<f>_xlfn.LAMBDA(_xlpm.x,_xlpm.x*2)(3)</f>", "", "6", "6", true},
+      {"A5", "<f>NOT(B1=B1)(1)</f>", "b", "0", "b:FALSE", true},
+      {"A6", "<f>1/0 +</f>", "e", "#DIV/0!", "e:#DIV/0!", true},
+      {"A7", "<f t=\"shared\" ref=\"A7:A9\" si=\"0\">B1+*1</f>", "", "11", "11", true},
+      {"A8", "<f t=\"shared\" si=\"0\"/>", "", "12", "12", true},
+      {"A9", "<f t=\"shared\" si=\"0\"/>", "", "13", "13", true},
+      // A formula cut short, without a value: the cell is empty.
+      {"A10", "<f>SUM(B1</f>", "", "", "", true},
+      {"B1", "", "", "3", "3", false},
+      {"B2", "", "", "4", "4", false},
+      {"C1", "<f>B1+B2</f>", "", "7", "7", false},
+  };
+  std::map<int32_t, std::string> byRow;
+  for (const TCell& c : cells) {
+    const std::string type = *c.Type ? std::string(" t=\"") + c.Type + "\"" : std::string();
+    byRow[TCellAddress::CreateFromText(plat::FromUtf8(c.Ref)).Row] +=
+        std::string("<c r=\"") + c.Ref + "\"" + type + ">" + c.Formula + "<v>" + c.Value + "</v></c>";
+  }
+  std::string rows;
+  for (const auto& [row, text] : byRow) rows += "<row r=\"" + std::to_string(row) + "\">" + text + "</row>";
+  TempFolder temp;
+  const fs::path file = temp.File("unreadable.xlsx");
+  const std::string script =
+      "import sys, zipfile\n"
+      "ns = 'http://schemas.openxmlformats.org/'\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "z.writestr('[Content_Types].xml', '<Types xmlns=\"' + ns + 'package/2006/content-types\">'\n"
+      "  '<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>'\n"
+      "  '<Default Extension=\"xml\" ContentType=\"application/xml\"/>'\n"
+      "  '<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+      "spreadsheetml.sheet.main+xml\"/>'\n"
+      "  '<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-"
+      "officedocument.spreadsheetml.worksheet+xml\"/></Types>')\n"
+      "z.writestr('_rels/.rels', '<Relationships xmlns=\"' + ns + 'package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" Type=\"' + ns + 'officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>')\n"
+      "z.writestr('xl/workbook.xml', '<workbook xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + ns + "
+      "'officeDocument/2006/relationships\"><sheets><sheet name=\"My Data\" sheetId=\"1\" r:id=\"rId1\"/>"
+      "</sheets></workbook>')\n"
+      "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"' + ns + 'officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+      "z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>"
+      "' + sys.stdin.read() + '</sheetData></worksheet>')\n"
+      "z.close()\n";
+  const fs::path tool = temp.File("make.py");
+  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
+  const fs::path input = temp.File("cells.xml");
+  plat::TMemoryStream(plat::TBytes(rows.begin(), rows.end())).SaveToFile(input);
+  Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(file) + " < " + Quote(input));
+  TDzvSpreadsheet book;
+  std::vector<std::string> noted;
+  {
+    TSaveNotes notes;
+    ASSERT_NO_THROW(Open(book, file));
+    noted = notes.Texts;
+  }
+  const auto check = [&](TDzvSpreadsheet& b, bool formulasKept) {
+    b.SetActiveSheet(1);
+    for (const TCell& c : cells) {
+      SCOPED_TRACE(c.Ref);
+      const TCellAddress at = TCellAddress::CreateFromText(plat::FromUtf8(c.Ref));
+      const TCellValue v = b.GetCellValue(at.Row, at.Col);
+      EXPECT_EQ(ValueText(v), c.Read);
+      if (formulasKept) EXPECT_EQ(v.IsFormula(), !c.Unreadable && *c.Formula != 0);
+    }
+  };
+  check(book, true);
+  for (const TCell& c : cells) {
+    const std::string start = std::string("The formula of the cell 'My Data'!") + c.Ref + " cannot be read";
+    const auto n = std::count_if(noted.begin(), noted.end(), [&](const std::string& t) { return t.starts_with(start); });
+    EXPECT_EQ(n, c.Unreadable ? 1 : 0) << c.Ref;
+  }
+  for (const char* name : {"unreadable.xlsx.xlsx", "unreadable.xlsx.xls"}) {
+    SCOPED_TRACE(name);
+    const fs::path saved = Save(book, temp, name);
+    TDzvSpreadsheet again;
+    ASSERT_NO_THROW(Open(again, saved));
+    check(again, true);
+    EXPECT_FALSE(TheirRead(saved).empty());
+  }
+}
+
+// The two workbooks whose one formula refused the whole file: a bare
+// column range after #Data and a called LAMBDA. The first reads and
+// calculates as LibreOffice calculates its bracketed form; the second keeps
+// the cell's value, noted; every other cell reads as LibreOffice reads it.
+TEST(InteropFiles, FilesWithABareColumnRangeOrACalledLambdaOpen) {
+  struct TCase {
+    const char* File;
+    const char* Formula;  // E2 read, empty when it cannot be
+  };
+  const TCase cases[] = {
+      {"sr_data_qq.xlsx", "=SUM(Sales[[#Data],[Qty]:[Qty]])"},
+      {"sr_lambda_called.xlsx", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    TSaveNotes notes;
+    ASSERT_NO_THROW(Open(book, Fixture(c.File)));
+    book.SetActiveSheet(1);
+    const TCellValue e2 = book.GetCellValue(2, 5);
+    EXPECT_EQ(e2.IsFormula(), *c.Formula != 0);
+    if (e2.IsFormula()) EXPECT_EQ(Utf8(e2.GetAsFormula().Text), c.Formula);
+    const auto noted = std::count_if(notes.Texts.begin(), notes.Texts.end(), [](const std::string& t) {
+      return t.starts_with("The formula of the cell Data!E2 cannot be read");
+    });
+    EXPECT_EQ(noted, *c.Formula ? 0 : 1);
+    // LibreOffice's values, but for E2, which it does not read either.
+    std::string theirs = LibreOfficeCsv(temp, Fixture(c.File), 1);
+    const auto ours = [&](TDzvSpreadsheet& b) {
+      std::string text;
+      b.SetActiveSheet(1);
+      for (int32_t r = 1; r <= 4; ++r) {
+        std::string line;
+        for (int32_t col = 1; col <= 5; ++col) {
+          std::string v = r == 2 && col == 5 ? "E2" : ValueText(b.GetCellValue(r, col));
+          if (v.starts_with("t:")) v = v.substr(2);
+          line += (col > 1 ? "," : "") + v;
+        }
+        text += line + "\n";
+      }
+      return text;
+    };
+    const size_t e2At = theirs.find(",Err:");
+    ASSERT_NE(e2At, std::string::npos) << theirs;
+    theirs.replace(e2At + 1, theirs.find('\n', e2At) - e2At - 1, "E2");
+    EXPECT_EQ(ours(book), theirs);
+    if (*c.Formula) {
+      // Calculated, as LibreOffice calculates the long form.
+      const fs::path bracketed = RewrittenPackage(
+          temp, Fixture(c.File), "re.sub(rb'(</f>)<v>[^<]*</v>', rb'\\1', data.replace(b',Qty:Qty]', b',[Qty]:[Qty]]'))");
+      const std::string calculated = LibreOfficeCsv(temp, bracketed, 1);
+      book.Recalc();
+      EXPECT_NE(calculated.find("," + ValueText(book.GetCellValue(2, 5)) + "\n"), std::string::npos) << calculated;
+      EXPECT_EQ(ValueText(book.GetCellValue(2, 5)), "3");
+    }
+    for (const char* extension : {".xlsx", ".xls"}) {
+      const fs::path saved = Save(book, temp, std::string(c.File) + extension);
+      TDzvSpreadsheet again;
+      ASSERT_NO_THROW(Open(again, saved));
+      EXPECT_EQ(ValueText(again.GetCellValue(2, 5)), ValueText(book.GetCellValue(2, 5)));
+    }
+  }
+}
+
+// Bare columns after a keyword, in a range too, read as the bracketed ones;
+// a validation's formula is written in the long form, as cell formulas are.
+TEST(InteropFiles, BareColumnRangesAndValidationsInTheLongForm) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("sr_dv_bare.xlsx"));
+  struct TCase {
+    const char* Written;
+    const char* Read;
+  };
+  const TCase cases[] = {
+      {"SUM(Sales[[#Data],Qty:Qty])", "=SUM(Sales[[#Data],[Qty]:[Qty]])"},
+      {"SUM(Sales[[#Data],Qty:Price])", "=SUM(Sales[[#Data],[Qty]:[Price]])"},
+      {"SUM(Sales[[#All],Qty:[Price]])", "=SUM(Sales[[#All],[Qty]:[Price]])"},
+      {"SUM(Sales[[#This Row],Qty:Price])", "=SUM(Sales[@[Qty]:[Price]])"},
+  };
+  book.SetActiveSheet(1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Written);
+    book.SetCellValue(2, 7, TCellValue::FromFormula(TFormula::Create(plat::FromUtf8(std::string("=") + c.Written))), -1);
+    EXPECT_EQ(Utf8(book.GetCellValue(2, 7).GetAsFormula().Text), c.Read);
+  }
+  const fs::path saved = Save(book, temp, "dv.xlsx");
+  const std::string written = PackagePart(temp, saved, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(written.find("<formula1>E2&lt;=Sales[[#This Row],[Qty]]</formula1>"), std::string::npos) << written;
+  TDzvSpreadsheet again;
+  Open(again, saved);
+  EXPECT_EQ(Difference({"dv\tData\tE2:E3\tE2<=Sales[@Qty]"}, RangedFormulas(again)), "");
+}
+
+// An .xls sheet whose only object is a chart, which has no chart space to
+// write, gets no drawing part in an .xlsx save; the note names the chart's
+// sheet and the cell it starts at.
+TEST(InteropFiles, XlsChartsLeftOutOfAnXlsxSaveLeaveNoEmptyDrawing) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("lo_chart_column.xls"));
+  TSaveNotes notes;
+  const fs::path saved = Save(book, temp, "chart.xlsx");
+  const std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "print(sorted(n for n in z.namelist() if 'drawing' in n))\n"
+      "print(b'<drawing' in z.read('xl/worksheets/sheet1.xml'))\n";
+  EXPECT_EQ(RunScript(temp, "parts.py", script, saved), "[]\nFalse\n");
+  std::vector<std::string> said;
+  for (const std::string& text : notes.Texts)
+    if (text.find("chart") != std::string::npos) said.push_back(text);
+  // LibreOffice's .xlsx of the file anchors the chart at F2 too.
+  EXPECT_EQ(said, std::vector<std::string>{"The chart on the sheet \"Data\" at F2 has no chart space (a chart of an "
+                                           ".xls file) and was left out of the .xlsx file."});
+  EXPECT_FALSE(TheirRead(saved).empty());
 }
 
 }  // namespace interop_files_test

@@ -161,6 +161,14 @@ TEST(NumberFormat, DigitsScientificAndFractions) {
       {0, u"?00.0E+0", u" 00.0E+0"},
       {0, u".00E+00", u".00E+00"},
       {999999, u"##0.0E+0", u"1.0E+6"},
+      // The subnormals keep their digits down to the smallest one.
+      {5e-324, u"0.0E+00", u"4.9E-324"},
+      {1e-323, u"0.0E+00", u"9.9E-324"},
+      {-5e-324, u"0.00E+00", u"-4.94E-324"},
+      {1.5e-320, u"0.000E+00", u"1.500E-320"},
+      {2.2250738585072014e-308, u"0.00E+00", u"2.23E-308"},
+      {5e-324, u"##0.0E+0", u"4.9E-324"},
+      {1e-301, u"0.0E+00", u"1.0E-301"},
       {2.9999, u"# ?/?", u"3  "},             // a whole fraction carries into the integer part
       {2.9999, u"# 0/4", u"3 0/4"},
       {2.9999, u"# ?/4", u"3  "},
