@@ -147,7 +147,9 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
     const auto before = std::make_pair(ed.UndoIndex(), ed.PlainText());
     ed.Undo();
     ed.ContentHeight();
-    if (!can) ASSERT_EQ(Elements(ed), document) << "Undo " << undos << " changed the document";
+    if (!can) {
+      ASSERT_EQ(Elements(ed), document) << "Undo " << undos << " changed the document";
+    }
     same = before == std::make_pair(ed.UndoIndex(), ed.PlainText()) ? same + 1 : 0;
   }
   EXPECT_FALSE(ed.CanUndo());
