@@ -7,8 +7,9 @@
 // book is loaded, after an Undo, after a caret move that follows an
 // Enter and after a caret move with no undo step kept; a paste of 100 KB through the clipboard and
 // its Undo; a paste right after an Undo and one with an empty undo list;
-// and ten pastes in a row (the slowest). Each edit is followed by a paint
-// of the 800 x 1000 view, as the window asks for one.
+// and ten pastes in a row (the slowest); what the Undo button asks after
+// an edit. Each edit is followed by a paint of the 800 x 1000 view, as the
+// window asks for one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -529,6 +530,47 @@ BENCHMARK(BM_BookFirstEdit)
                    {feKey, feEnter, feDelete}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+enum TCanUndoAfter { cuKey, cuEnter, cuUndo, cuBold, cuBoldThenMove };
+
+// args: after. What the edit bar's Undo button asks after each command
+// (CanUndo), on the book as the Documents tab takes it: after a key, an
+// Enter that follows it, an Undo of the key, a word made bold after the key
+// (a step that compares every element, with no changes noted), and a caret
+// move after that bold (asked once after the bold too). The question alone
+// is timed.
+void BM_BookCanUndo(benchmark::State& state) {
+  TBook& b = Book();
+  const auto after = static_cast<TCanUndoAfter>(state.range(0));
+  int32_t where = 0;
+  bool can = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.Load(false);
+    where = (where + b.Length / 3 + 7919) % (b.Length - 10);
+    b.MoveCaretTo(where);
+    b.Key();
+    if (after == cuEnter) b.Enter();
+    if (after == cuUndo) b.Ed.Undo();
+    if (after == cuBold || after == cuBoldThenMove) {
+      b.Ed.SetSelStart(where / 2);
+      b.Ed.SetSelLength(5);
+      b.Ed.SetSelectionBold(true);
+    }
+    if (after == cuBoldThenMove) {
+      benchmark::DoNotOptimize(b.Ed.CanUndo());
+      b.MoveCaretTo(where / 3);
+    }
+    state.ResumeTiming();
+    can = b.Ed.CanUndo();
+  }
+  state.counters["can_undo"] = can;
+}
+BENCHMARK(BM_BookCanUndo)
+    ->ArgNames({"after"})
+    ->DenseRange(cuKey, cuBoldThenMove)
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
 
 enum TPasteWhen { pwUndoOfPaste, pwPasteAfterUndo, pwPasteWithEmptyList };
 

@@ -75,10 +75,28 @@ bool TUndoStep::Equal(const TContext& document) const {
   if (Count != document.Content.size()) return false;
   size_t i = 0;
   for (const auto& run : Runs)
-    for (const auto& kept : *run) {
-      const TREElement& live = *document.Content[i++];
-      if (!live.Equal(*kept) || kept->Text != live.Text) return false;
+    for (const auto& kept : *run)
+      if (!Holds(*kept, *document.Content[i++])) return false;
+  return true;
+}
+
+bool TUndoStep::Equal(const TUndoStep& other) const {
+  if (Count != other.Count) return false;
+  // Two places, each a run and a copy in it; where both stand at the start
+  // of the same run, the run is passed whole.
+  size_t ra = 0, ia = 0, rb = 0, ib = 0;
+  while (ra < Runs.size() && rb < other.Runs.size()) {
+    if (ia == 0 && ib == 0 && Runs[ra] == other.Runs[rb]) {
+      ++ra;
+      ++rb;
+      continue;
     }
+    const TKeptElement& a = (*Runs[ra])[ia];
+    const TKeptElement& b = (*other.Runs[rb])[ib];
+    if (!(a == b) && !Holds(*a, *b)) return false;
+    if (++ia == Runs[ra]->size()) ++ra, ia = 0;
+    if (++ib == other.Runs[rb]->size()) ++rb, ib = 0;
+  }
   return true;
 }
 

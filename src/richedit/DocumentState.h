@@ -149,6 +149,12 @@ class TUndoStep {
   // As TContext::Equal: the same number of elements, pairwise Equal in
   // formatting and in their letters.
   bool Equal(const TContext& document) const;
+  // The same between two steps: a run or a copy both share is not compared.
+  bool Equal(const TUndoStep& other) const;
+  // Whether the element is its kept copy, in formatting and letters.
+  static bool Holds(const TREElement& kept, const TREElement& element) {
+    return element.Equal(kept) && kept.Text == element.Text;
+  }
 };
 
 enum class TGraphicSelectionStyle { gsRect, gsCircle };

@@ -153,6 +153,16 @@ void TDvxRichEditorBase::ReportRemovedAt(int32_t index) {
   --r.Delta;
 }
 
+void TDvxRichEditorBase::ReportChangedIn(int32_t from, int32_t to) {
+  if (from >= to) return;
+  for (int32_t i = from; i < to; ++i) NoteUndoChange(i, 0);
+  TEditReport& r = editReport_;
+  if (!r.Known) return;
+  const bool none = r.From > r.To;
+  r.From = none ? from : std::min(r.From, from);
+  r.To = none ? to : std::max(r.To, to);
+}
+
 TREElement* TDvxRichEditorBase::ElementAt(int32_t i) const {
   if (i < 0 || i >= ElementCount()) return nullptr;
   return context_.Content[static_cast<size_t>(i)].get();

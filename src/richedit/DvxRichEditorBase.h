@@ -202,6 +202,9 @@ class TDvxRichEditorBase {
   // two calls starts it again; the copies made stay with their elements
   // and are checked against them then.
   bool KeepBaseStepFor(double budgetMs);
+  // The same in slices of a fixed number of copies, so that a slice ends
+  // at the same point on every run (for tests).
+  bool KeepBaseStepOf(size_t elements);
   // The budget a window gives each idle slice: well under a frame.
   static constexpr double BaseStepSliceMs = 6;
   bool LacksBaseStep() const {
@@ -716,6 +719,10 @@ class TDvxRichEditorBase {
   void RestartEditReport();
   void ReportInsertedAt(int32_t index);
   void ReportRemovedAt(int32_t index);
+  // Elements [from, to) were changed in place (a list's indents or
+  // numbers, two elements swapped): the undo record and the layout take
+  // them in, however far from the caret they are.
+  void ReportChangedIn(int32_t from, int32_t to);
   void ReportWideChange() {
     editReport_.Known = false;
     editReport_.Wide = true;
@@ -833,6 +840,21 @@ class TDvxRichEditorBase {
   // Notes in step where e, at index at, holds the caret or an end of the
   // selection.
   void NoteCaretAt(TUndoStep& step, const TREElement& e, int32_t at) const;
+  // A slice of the copy KeepBaseStepFor takes, until sliceEnds answers
+  // true for the number of elements copied in it.
+  bool KeepBaseStepUntil(const std::function<bool(size_t)>& sliceEnds);
+  // Whether the document is the step as it was taken.
+  bool StepIsDocument(const TUndoStep& step) const;
+  // CanUndo's last answer, for the document and index it was given for:
+  // the tool bars ask at every caret move. Taking or restoring a step
+  // forgets it.
+  struct TCanUndoAnswer {
+    bool Known = false;
+    int32_t Modifications = 0;
+    int32_t Index = 0;
+    bool Answer = false;
+  };
+  mutable TCanUndoAnswer canUndo_;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool keepsUndo_ = true;

@@ -84,10 +84,9 @@ void TDvxRichEditorBase::BackspaceChar() {
         for (TREElement* x = NextElement(q); x && !Is<TBulletEnd>(x); x = NextElement(x))
           if ((b = dynamic_cast<TBulletElement*>(x))) break;
         if (b) {
-          for (int32_t i = IndexOfElement(q); i < IndexOfElement(b); ++i) {
-            ElementAt(i)->Indent = 0;
-            NoteUndoChange(i, 0);
-          }
+          const int32_t from = IndexOfElement(q), to = IndexOfElement(b);
+          for (int32_t i = from; i < to; ++i) ElementAt(i)->Indent = 0;
+          ReportChangedIn(from, to);
           auto start = std::make_unique<TBulletStart>();
           start->Font = b->Font;
           RemoveElement(q);

@@ -164,12 +164,7 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   }
   if (e < 0) return;
 
-  if (TEditReport& r = editReport_; r.Known) {
-    const bool none = r.From > r.To;
-    r.From = none ? s : std::min(r.From, s);
-    r.To = none ? e : std::max(r.To, e);
-  }
-  for (int32_t i = s; i < e; ++i) NoteUndoChange(i, 0);
+  ReportChangedIn(s, e);
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);

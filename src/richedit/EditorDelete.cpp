@@ -100,8 +100,7 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
           int32_t i = IndexOfElement(e);
           std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
           ForgetListMarks();
-          NoteUndoChange(i, 0);
-          NoteUndoChange(i + 1, 0);
+          ReportChangedIn(i, i + 2);
           Caret.EOL = false;
           SetCaret(next, 0);
           Modified = true;
@@ -120,8 +119,7 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
             int32_t i = IndexOfElement(next);
             std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
             ForgetListMarks();
-            NoteUndoChange(i, 0);
-            NoteUndoChange(i + 1, 0);
+            ReportChangedIn(i, i + 2);
             SetCaret(after, 0);
           }
         } else if (Is<TBulletElement>(next)) {
@@ -409,6 +407,7 @@ void TDvxRichEditorBase::Clear() {
   Selection.SetFromElement(nullptr);
   Selection.SetToElement(nullptr);
   context_.Clear();
+  canUndo_ = {};
   ForgetAllElements();
   lastElement_ = nullptr;
   Selected = nullptr;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -24,7 +25,37 @@
 namespace richedit {
 
 bool TDvxRichEditorBase::CanUndo() const {
-  return undoIndex_ > 0 || (undoIndex_ == 0 && undoList_.size() == 1);
+  // Undo brings back the step at the index, or (past steps that show the
+  // document as it stands) one below it: it changes the document when any
+  // of them differs from it.
+  if (undoIndex_ < 0 || static_cast<size_t>(undoIndex_) >= undoList_.size()) return false;
+  TCanUndoAnswer& a = canUndo_;
+  if (a.Known && a.Modifications == modificationCount_ && a.Index == undoIndex_) return a.Answer;
+  bool answer = false;
+  for (int32_t j = undoIndex_; j >= 0 && !answer; --j) answer = !StepIsDocument(*undoList_[static_cast<size_t>(j)]);
+  a = {true, modificationCount_, undoIndex_, answer};
+  return answer;
+}
+
+bool TDvxRichEditorBase::StepIsDocument(const TUndoStep& step) const {
+  const TElementList& list = context_.Content;
+  if (step.Count != list.size()) return false;
+  const TUndoTracking& t = undoTrack_;
+  if (!t.Valid || !t.Base) return step.Equal(context_);
+  // The document is the tracked step but for the changes noted since.
+  if (t.Changes.empty()) return t.Base.get() == &step || step.Equal(*t.Base);
+  if (t.Base.get() != &step) return step.Equal(context_);
+  // Changes that kept every element in its place compare only there.
+  for (const TUndoChange& r : t.Changes)
+    if (r.Delta != 0) return step.Equal(context_);
+  std::vector<size_t> runStart(step.Runs.size() + 1, 0);
+  for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
+  for (const TUndoChange& r : t.Changes)
+    for (auto i = static_cast<size_t>(std::max(r.From, 0)); i < static_cast<size_t>(r.To) && i < list.size(); ++i) {
+      const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), i) - runStart.begin()) - 1;
+      if (!TUndoStep::Holds(*(*step.Runs[k])[i - runStart[k]], *list[i])) return false;
+    }
+  return true;
 }
 
 bool TDvxRichEditorBase::CanRedo() const { return undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1; }
@@ -287,6 +318,7 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
 void TDvxRichEditorBase::PushUndo() {
   if (!keepsUndo_) return;
   ++undoStepsTaken_;
+  canUndo_ = {};
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) undoList_.pop_back();
   auto step = std::make_unique<TUndoStep>();
   // Only what changed since the step before, where that is known.
@@ -374,12 +406,24 @@ void TDvxRichEditorBase::KeepBaseStep() {
 }
 
 bool TDvxRichEditorBase::KeepBaseStepFor(double budgetMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(budgetMs);
+  // The clock is read every so many elements: a copy costs microseconds
+  // (a picture's more).
+  constexpr size_t kBetweenClockReads = 16;
+  return KeepBaseStepUntil(
+      [&](size_t n) { return n % kBetweenClockReads == 0 && n > 0 && std::chrono::steady_clock::now() >= until; });
+}
+
+bool TDvxRichEditorBase::KeepBaseStepOf(size_t elements) {
+  return KeepBaseStepUntil([elements](size_t n) { return n >= elements; });
+}
+
+bool TDvxRichEditorBase::KeepBaseStepUntil(const std::function<bool(size_t)>& sliceEnds) {
   TBaseBuild& b = baseBuild_;
   if (!LacksBaseStep()) {
     b = {};
     return true;
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(budgetMs);
   const TElementList& list = context_.Content;
   const size_t count = list.size();
   // A change since the last slice (every change outside an edit that notes
@@ -398,11 +442,8 @@ bool TDvxRichEditorBase::KeepBaseStepFor(double budgetMs) {
     step.Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(b.Pending)));
     b.Pending = {};
   };
-  // The clock is read every so many elements: a copy costs microseconds
-  // (a picture's more).
-  constexpr size_t kBetweenClockReads = 16;
   for (size_t n = 0; b.Next < count; ++n) {
-    if (n % kBetweenClockReads == 0 && n > 0 && std::chrono::steady_clock::now() >= until) return false;
+    if (sliceEnds(n)) return false;
     TREElement& e = *list[b.Next];
     if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(UndoCopyOf(e));
     b.Pending.push_back(e.UndoCopy());
@@ -439,6 +480,9 @@ void TDvxRichEditorBase::NoteCaretAt(TUndoStep& step, const TREElement& e, int32
 
 void TDvxRichEditorBase::ClearUndoList() {
   undoList_.clear();
+  canUndo_ = {};
+  // The next edit starts the list again with the document as it stands.
+  undoArmed_ = true;
   textlessCopies_ = {};
   LoseUndoTracking();
   // The elements' copies are held for the steps to come; with no step left
@@ -565,6 +609,7 @@ void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
   // Every element stands for its copy in the step again: the next step
   // is taken from this one and what changes from here.
   if (ShareUndoCopies && list.size() == s.Count) TrackUndoFrom(step);
+  canUndo_ = {};
   DoSelectionChanged();
   Refresh();
 }

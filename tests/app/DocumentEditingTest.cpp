@@ -814,4 +814,74 @@ TEST(DocumentSpelling, ACheckMarksWordsButChangesNothing) {
   }
 }
 
+// Documents opened through the tab's open button, edited with keys, and
+// undone with the edit bar's Undo button and Ctrl+Z in turn: the button is
+// enabled exactly when Undo changes the document, and Undo all the way
+// brings back the document as it was opened last.
+TEST(DocumentUndo, TheUndoButtonIsOnExactlyWhileUndoChangesTheDocument) {
+  const fs::path data = fs::path(DVX_TEST_DATA_DIR) / "richedit" / "import";
+  struct Case {
+    const char* name;
+    // After lists.rtf is opened; the text of the document opened last.
+    std::function<void(EditorWindow&, std::string& opened)> edit;
+  } cases[] = {
+      {"keys after another document is opened",
+       [&](EditorWindow& w, std::string& opened) {
+         w.Type(u"x");
+         auto& dialogs = ScriptDialogs();
+         dialogs.Paths.push_back(data / "table.rtf");
+         dialogs.Answers.push_back(true);  // drop the change
+         ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
+         Settle();
+         w.Widget().setFocus();
+         EXPECT_FALSE(w.EditBar().UndoButton()->isEnabled()) << "a document just opened";
+         opened = w.Text();
+         w.Type(u"y");
+         EXPECT_EQ(w.Editor().UndoCount(), 1) << "the key's step";
+       }},
+      {"Enter after End on a typed line", [](EditorWindow& w, std::string&) {
+         w.Type(u"ab");
+         w.Key(Qt::Key_End);
+         w.Key(Qt::Key_Return);
+       }},
+      {"a typed word undone and typed again", [](EditorWindow& w, std::string&) {
+         w.Type(u"one ");
+         w.Key(Qt::Key_Z, Qt::ControlModifier);
+         w.Type(u"two");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorWindow w("undo-button");
+    auto& dialogs = ScriptDialogs();
+    dialogs.Paths.push_back(data / "lists.rtf");
+    ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
+    Settle();
+    w.Widget().setFocus();
+    std::string opened = w.Text();
+    c.edit(w, opened);
+    Settle();
+    QAction* undo = w.EditBar().UndoButton();
+    ASSERT_TRUE(undo->isEnabled());
+    // Undo by the button and by the key in turn, until the button goes off;
+    // a press while it is off changes nothing.
+    for (int press = 0; press < 8 && undo->isEnabled(); ++press) {
+      const std::string before = w.Text();
+      if (press % 2 == 0) {
+        ASSERT_TRUE(w.Press(&w.EditBar(), undo));
+      } else {
+        w.Widget().setFocus();
+        w.Key(Qt::Key_Z, Qt::ControlModifier);
+      }
+      Settle();
+      EXPECT_NE(w.Text(), before) << "press " << press << " changed nothing";
+    }
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(w.Text(), opened);
+    w.Widget().setFocus();
+    w.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.Text(), opened) << "Ctrl+Z with the button off";
+  }
+}
+
 }  // namespace

@@ -403,7 +403,7 @@ TEST(Undo, ResetLeavesTheIndexAndClearKeepsSnapshots) {
   ed.PushUndo();
   ed.ResetUndoRedo();
   EXPECT_EQ(ed.UndoIndex(), 2);
-  EXPECT_TRUE(ed.CanUndo());
+  EXPECT_FALSE(ed.CanUndo());  // nothing left that Undo could bring back
   ed.Undo();
   EXPECT_EQ(ed.ElementCount(), 1);
   ed.PushUndo();

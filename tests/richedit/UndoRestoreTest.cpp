@@ -176,7 +176,9 @@ TEST_F(UndoRestore, TheFirstKeyAfterALoadTakesItsStepFromTheKeyAlone) {
     ed.RefreshAll();
     const int32_t steps = ed.UndoCount();
     EXPECT_EQ(steps, way == wStreamAndBaseStep ? 0 : 1);
-    EXPECT_EQ(ed.CanUndo(), steps == 1);
+    // The one step a load takes is the document as it stands: Undo would
+    // change nothing.
+    EXPECT_FALSE(ed.CanUndo());
     const std::shared_ptr<const TUndoStep> base = ed.undoTrack_.Base;
     ASSERT_NE(base, nullptr);
     ed.SetCaret(5000);

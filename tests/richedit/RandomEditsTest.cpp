@@ -1,0 +1,176 @@
+// Random edits on documents with lists, read as the documents tab reads
+// them (RTF into a scratch editor, then the native stream into an 800 x 1000
+// control with the installed fonts): caret moves, typing, Enter, Delete,
+// Backspace, bullets put on and taken off, indents, Tab, Undo, Redo, slices
+// of the idle copy for the first undo step and undo-list resets. Every
+// layout pass from a changed paragraph is checked against a pass over every
+// line, and every undo step taken from the changes noted against the
+// document; either aborts with its message on a difference. The idle
+// slices copy a fixed number of elements, so that a seed gives the same
+// edits on every run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "richedit/EditorTestSupport.h"
+#include "richedit/EditorViewSupport.h"
+#include "richedit/RichEditorIO.h"
+
+namespace richedit::test {
+namespace {
+
+const std::string kData = std::string(DVX_TEST_DATA_DIR) + "/richedit/";
+
+class RandomEdits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TDvxRichEditor::VerifyLayout = true;
+    TDvxRichEditorBase::VerifyUndoSteps = true;
+  }
+  void TearDown() override {
+    TDvxRichEditor::VerifyLayout = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
+    TDvxRichEditorBase::VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
+  }
+};
+
+// Each element's kind, indent and letters.
+std::string Elements(const TDvxRichEditorBase& ed) {
+  std::string out;
+  for (const auto& e : ed.Elements())
+    out += std::string(e->ClassName()) + " " + std::to_string(e->Indent) + " " + plat::ToUtf8(e->Text) + "\n";
+  return out;
+}
+
+// The edits a seed gives on the document of an RTF file. Undo all the way
+// back must give the text as it stood at the last reset of the undo list.
+void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
+  SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
+  plat::TMemoryStream stream;
+  {
+    TDvxRichEditorBase scratch;
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&scratch);
+    io.Load(kData + rtf);
+    scratch.SaveToStream(stream);
+  }
+  stream.SetPosition(0);
+  ViewEditor ed(nullptr, 800, 1000);
+  ed.Clear();
+  ed.ResetUndoRedo();
+  ed.LoadFromStream(stream);
+  ed.ContentHeight();
+  ed.PaintImage();
+
+  std::mt19937 rng(seed);
+  auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto length = [&] { return static_cast<int32_t>(ed.PlainText().size()); };
+  auto key = [&](uint16_t k, char16_t c, bool shift) {
+    TShiftState state;
+    state.Shift = shift;
+    ed.KeyDown(k, c, state);
+    ed.KeyUp();
+  };
+  UString atReset = ed.PlainText();
+  for (int i = 0; i < ops; ++i) {
+    const int op = r(100);
+    if (op < 12) {
+      ed.SetCaret(r(length() + 1));
+      ed.CaretToSelection();
+      ed.ArmUndo();  // as a click does
+    } else if (op < 20) {
+      static const uint16_t keys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Home, vk::End};
+      const uint16_t k = keys[r(6)];
+      key(k, 0, r(4) == 0);
+    } else if (op < 44) {
+      key(0, r(5) == 0 ? u' ' : static_cast<char16_t>(u'a' + r(26)), false);
+    } else if (op < 55) {
+      key(vk::Return, 0, false);
+    } else if (op < 61) {
+      key(vk::Delete, 0, false);
+    } else if (op < 67) {
+      key(vk::Back, 0, false);
+    } else if (op < 69) {
+      const int32_t at = r(length() + 1), count = r(12);
+      ed.SetSelStart(at);
+      ed.SetSelLength(count);
+      key(vk::Delete, 0, false);
+    } else if (op < 76) {
+      const int32_t at = r(length() + 1), count = r(120);
+      static const TBulletType types[] = {TBulletType::btCircle, TBulletType::btSquare, TBulletType::btNumber,
+                                          TBulletType::btChar};
+      const TBulletType type = types[r(4)];
+      ed.SetSelStart(at);
+      ed.SetSelLength(count);
+      ed.SetSelectionBullets(type);
+      if (r(5)) ed.SetSelLength(0);
+    } else if (op < 78) {
+      const int32_t at = r(length() + 1), count = r(120);
+      ed.SetSelStart(at);
+      ed.SetSelLength(count);
+      ed.RemoveSelectionBullets();
+      if (r(5)) ed.SetSelLength(0);
+    } else if (op < 81) {
+      ed.SetSelectionIndent(r(2) ? 20 : -20);
+    } else if (op < 83) {
+      key(vk::Tab, 0, r(2) != 0);
+    } else if (op < 91) {
+      ed.Undo();
+      if (r(5)) ed.SetSelLength(0);
+    } else if (op < 96) {
+      ed.Redo();
+      if (r(5)) ed.SetSelLength(0);
+    } else if (op < 99) {
+      // A slice of the idle copy: up to 19 x 4 elements.
+      ed.KeepBaseStepOf(static_cast<size_t>(r(20)) * 4);
+    } else {
+      ed.ResetUndoRedo();
+      atReset = ed.PlainText();
+    }
+    ed.ContentHeight();
+    if (i % 7 == 0) {
+      ed.ScrollToCaret();
+      ed.PaintImage();
+    }
+    // A copy through the native stream, which tidies the runs, now and then.
+    if (i % 40 == 39) {
+      plat::TMemoryStream copy;
+      ed.SaveToStream(copy);
+    }
+  }
+  // While CanUndo answers false, Undo leaves the document as it is.
+  for (int same = 0, undos = 0; same < 2 && undos < 10000; ++undos) {
+    const bool can = ed.CanUndo();
+    const std::string document = Elements(ed);
+    const auto before = std::make_pair(ed.UndoIndex(), ed.PlainText());
+    ed.Undo();
+    ed.ContentHeight();
+    if (!can) {
+      ASSERT_EQ(Elements(ed), document) << "Undo " << undos << " changed the document";
+    }
+    same = before == std::make_pair(ed.UndoIndex(), ed.PlainText()) ? same + 1 : 0;
+  }
+  EXPECT_FALSE(ed.CanUndo());
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atReset));
+  ed.PaintImage();
+}
+
+TEST_F(RandomEdits, LayoutFromTheChangeMatchesAFullLayoutOnListDocuments) {
+  struct Case {
+    const char* rtf;
+    unsigned seed;
+  };
+  // 280 on the chapter document took the first list item's indent away
+  // with Backspace, up to the next list's bullet twenty elements on.
+  const Case cases[] = {
+      {"documents/doc_structure.rtf", 280}, {"documents/doc_structure.rtf", 1},
+      {"documents/doc_structure.rtf", 2},   {"import/lists.rtf", 1},
+      {"import/lists.rtf", 2},              {"import/lists.rtf", 3},
+  };
+  for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 800);
+}
+
+}  // namespace
+}  // namespace richedit::test
