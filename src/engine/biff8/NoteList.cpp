@@ -139,7 +139,9 @@ void TNoteList::AddNote(int32_t row, int32_t col, std::unique_ptr<TBaseNoteRecor
   if (row < 0 || row > DzvConsts::MaxRow()) DzvRaiseXlsError(XlsMsg::ErrTooManyRows, {int64_t(row) + 1, int64_t(DzvConsts::MaxRow()) + 1});
   if (col < 0 || col > DzvConsts::MaxColumn())
     DzvRaiseXlsError(XlsMsg::ErrTooManyColumns, {int64_t(col) + 1, int64_t(DzvConsts::MaxColumn()) + 1});
-  EnsureRow(row).AddSorted(TCell::CreateForRecord(col, 0, note.release()));
+  // The note is the slot's once the slot is in.
+  EnsureRow(row).AddSorted(TCell::CreateForRecord(col, 0, note.get()));
+  note.release();
 }
 
 TBaseNoteRecord* TNoteList::AddNote(int32_t row, int32_t col, const TSheet& sheet, IWorkbookApi* workbook,

@@ -1,6 +1,7 @@
 #include "engine/biff8/RowColLists.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/CellRange.h"
 #include "engine/core/DzvConsts.h"
@@ -159,13 +160,20 @@ void TBaseRowColList::InsertRow(int32_t index, TBaseRowColRecordList* list) {
 }
 
 void TBaseRowColList::SetRowAt(TBaseRowColRecordList* list, int32_t row) {
+  // The list is this table's from here, also when the index cannot grow.
+  std::unique_ptr<TBaseRowColRecordList> owned(list);
   if (row < Count()) RowsChanged();
-  while (Count() < row) rows_.Add(CreateRowList(0));
+  while (Count() < row) {
+    std::unique_ptr<TBaseRowColRecordList> blank(CreateRowList(0));
+    rows_.Add(blank.get());
+    blank.release();
+  }
   if (row < Count()) {
     delete DetachRow(row);
-    rows_.SetItem(row, list);
+    rows_.SetItem(row, owned.release());
   } else {
-    rows_.Add(list);
+    rows_.Add(owned.get());
+    owned.release();
   }
 }
 

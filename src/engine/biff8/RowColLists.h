@@ -116,7 +116,8 @@ class TBaseRowColList : public TDudoZovObject {
   // Message 49 (the list freed, nothing inserted) when the table would then
   // hold more rows than the sheet can.
   void InsertRow(int32_t index, TBaseRowColRecordList* list);
-  // Empty rows up to row, then list at row.
+  // Empty rows up to row, then list at row. The table owns list from the
+  // call on, also when it fails.
   void SetRowAt(TBaseRowColRecordList* list, int32_t row);
   // The entry is emptied; the caller takes the list.
   TBaseRowColRecordList* DetachRow(int32_t index);
