@@ -93,11 +93,13 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
         return;
       }
       const size_t firstSpace = r->Text.find(u' ');
-      const bool before = Caret.CharIndex > 0 ? IsDelimiter(r->Text[static_cast<size_t>(Caret.CharIndex - 1)]) : false;
+      // A caret index past the run's end (left by an edit of the run) reads
+      // and types at its end.
+      const size_t at = static_cast<size_t>(std::clamp<int32_t>(Caret.CharIndex, 0, static_cast<int32_t>(r->Text.size())));
+      const bool before = at > 0 && IsDelimiter(r->Text[at - 1]);
       if (firstSpace == UString::npos || firstSpace + 1 < kRunSpaceLimit) {
-        const size_t at = static_cast<size_t>(std::clamp<int32_t>(Caret.CharIndex, 0, static_cast<int32_t>(r->Text.size())));
         r->Text.insert(at, value);
-        Caret.SetCharIndex(Caret.CharIndex + static_cast<int32_t>(value.size()));
+        Caret.SetCharIndex(static_cast<int32_t>(at + value.size()));
         CaretToSelection();
       } else {
         // A very long run: continue in a new run of the same formatting.
