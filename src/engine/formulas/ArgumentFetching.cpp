@@ -278,15 +278,8 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
         v = std::move(offer.Value);
       } else {
         list.SetPosition(saved);
-        const bool wasArrayFormula = info.IsArrayFormula;
-        info.IsArrayFormula = true;
-        try {
-          v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
-        } catch (...) {
-          info.IsArrayFormula = wasArrayFormula;
-          throw;
-        }
-        info.IsArrayFormula = wasArrayFormula;
+        const TAsArrayFormula context(info, true);
+        v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
       }
       if (v.IsError()) return v.GetAsError();
       if (v.IsArray()) {
@@ -519,5 +512,11 @@ bool GetArrayItemString(TFormulaValueArray2& result, const TFormulaValueArray2& 
   value = v.Text;
   return true;
 }
+
+TAsArrayFormula::TAsArrayFormula(TWorkbookInfo& info, bool on) : info_(info), was_(info.IsArrayFormula) {
+  info.IsArrayFormula = was_ || on;
+}
+
+TAsArrayFormula::~TAsArrayFormula() { info_.IsArrayFormula = was_; }
 
 }  // namespace dzv

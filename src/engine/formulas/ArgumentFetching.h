@@ -125,4 +125,19 @@ TFormulaValue GetArgs(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fl
                       bool collectErrors, std::span<const TArgType> types, std::vector<TFormulaValueArray2>& arrays,
                       std::span<TSingleFormulaValue> values);
 
+
+// Evaluation as in an array formula, when on, for as long as it lives
+// (restored also when an exception passes).
+class TAsArrayFormula {
+ public:
+  TAsArrayFormula(TWorkbookInfo& info, bool on);
+  ~TAsArrayFormula();
+  TAsArrayFormula(const TAsArrayFormula&) = delete;
+  TAsArrayFormula& operator=(const TAsArrayFormula&) = delete;
+
+ private:
+  TWorkbookInfo& info_;
+  bool was_;
+};
+
 }  // namespace dzv

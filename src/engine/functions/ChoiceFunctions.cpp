@@ -112,21 +112,6 @@ TFormulaValue EvalWhole(TParsedTokenList& list, int32_t position, TWorkbookInfo&
   return list.EvalArgWithAggregate(info, flags, state, &aggregate);
 }
 
-// Evaluation as in an array formula, when on, for as long as it lives.
-class TAsArrayFormula {
- public:
-  TAsArrayFormula(TWorkbookInfo& info, bool on) : info_(info), was_(info.IsArrayFormula) {
-    info.IsArrayFormula = was_ || on;
-  }
-  ~TAsArrayFormula() { info_.IsArrayFormula = was_; }
-  TAsArrayFormula(const TAsArrayFormula&) = delete;
-  TAsArrayFormula& operator=(const TAsArrayFormula&) = delete;
-
- private:
-  TWorkbookInfo& info_;
-  bool was_;
-};
-
 // What an element-wise choice answers where a reference is asked for: it
 // makes an array, which is no reference, so the caller takes the choice's
 // value as it takes any array argument (and a caller that only takes
