@@ -106,7 +106,6 @@ TFormulaValue EvalWhole(TParsedTokenList& list, int32_t position, TWorkbookInfo&
   return list.EvalArgWithAggregate(info, flags, state, &ArrayOperandAggregate());
 }
 
-
 // What an element-wise choice answers where a reference is asked for: it
 // makes an array, which is no reference, so the caller takes the choice's
 // value as it takes any array argument (and a caller that only takes

@@ -565,6 +565,7 @@ const char* const kRangeForms[] = {
     "CHOOSE(1,$H$1:$I$60)",
     "CHOOSE({1,2},$H$1:$H$60,$I$1:$I$60)",
     "CHOOSE(($H$1:$H$60>30)+{1,1},$H$1:$H$60,$I$1:$I$60)",
+    "CHOOSE(IF($H$1:$H$60>30,{1,1},{1,2}),$H$1:$H$60,$I$1:$I$60)",
     "IF(TRUE,$H$1:$I$60)",
     "IF({1,0},$H$1:$H$60,$I$1:$I$60)",
     "IF(($H$1:$H$60>30)*{1,1}=1,$H$1:$H$60,$I$1:$I$60)",
@@ -631,13 +632,14 @@ const char* const kRangeCallers[] = {
 };
 
 // The rows of the data where a form sits when its case is inside them: the
-// range-expression choices stand in the rows that show how each differs
-// from a choice made in the formula's row (32 and 50), the rest in the
-// rows left, in order.
+// range-expression choices stand in rows that show how each differs from
+// a choice made in the formula's row (32, 45 and 50), the rest in the rows
+// left, in order.
 std::vector<int32_t> InsideRows() {
   const std::map<std::string, int32_t> pinned = {
       {"CHOOSE(($H$1:$H$60>30)+{1,1},$H$1:$H$60,$I$1:$I$60)", 32},
       {"IF(($H$1:$H$60>30)*{1,1}=1,$H$1:$H$60,$I$1:$I$60)", 50},
+      {"CHOOSE(IF($H$1:$H$60>30,{1,1},{1,2}),$H$1:$H$60,$I$1:$I$60)", 45},
   };
   std::vector<int32_t> rows;
   std::vector<bool> used(61, false);
