@@ -67,4 +67,40 @@ void BM_Recalculate100kFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_Recalculate100kFormulas)->Unit(benchmark::kMillisecond);
 
+// Functions asked for a reference and then for a value, nested: one formula
+// =SUM(e(d)) with e(0) = {1,2} and e(k+1) = INDEX(INDEX(CHOOSE(e(k),1,2),1,0),1,0),
+// or e(k+1) = TRANSPOSE(INDEX(CHOOSE(e(k),2,1),0,0)), at depths 10, 20 and 40.
+// Each level evaluating its argument once keeps the time in step with the
+// depth; a level that evaluates it twice doubles it.
+std::string NestedReferenceCallers(int64_t depth, bool transposed) {
+  std::string e = "{1,2}";
+  for (int64_t k = 0; k < depth; ++k)
+    e = transposed ? "TRANSPOSE(INDEX(CHOOSE(" + e + ",2,1),0,0))" : "INDEX(INDEX(CHOOSE(" + e + ",1,2),1,0),1,0)";
+  return "SUM(" + e + ")";
+}
+
+void RecalculateNested(benchmark::State& state, bool transposed) {
+  formulas::initialize();
+  functions::initialize();
+  {
+    TCalcTestWorkbook book({u"Sheet1"});
+    book.SetFormulaText("A1", NestedReferenceCallers(state.range(0), transposed));
+    for (auto _ : state) {
+      book.Recalc();
+      benchmark::DoNotOptimize(book.Result("A1"));
+    }
+    state.counters["A1"] = book.Result("A1").Number;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  functions::finalize();
+  formulas::finalize();
+}
+
+void BM_NestedIndexOfIndex(benchmark::State& state) { RecalculateNested(state, false); }
+void BM_NestedTransposeOfIndex(benchmark::State& state) { RecalculateNested(state, true); }
+BENCHMARK(BM_NestedIndexOfIndex)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NestedTransposeOfIndex)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -150,6 +150,7 @@ TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, T
 }
 
 TFormulaValue TArrayAggregate::AggUnion(const TFormulaValue& left, const TFormulaValue& right, bool) const {
+  if (!JoinsUnions) return Error(ErrValue);
   const bool leftArray = left.IsArray(), rightArray = right.IsArray();
   if (!leftArray && !rightArray) return FromRows({{left.GetSingleValue()}, {right.GetSingleValue()}});
   if (!leftArray) return AppendSingle(*right.Array, left.GetSingleValue(), true);

@@ -18,6 +18,9 @@ class TBaseAggregate {
  public:
   virtual ~TBaseAggregate() = default;
   virtual bool ReturnsArray() const { return false; }
+  // Counts the elements of an array (COUNT, COUNTA, COUNTBLANK): a
+  // one-element array stays an array for it.
+  virtual bool CountsElements() const { return false; }
   // The value of a 3-D range; sheets, rows and columns 1-based.
   virtual TFormulaValue AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
                                  int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
@@ -30,11 +33,14 @@ class TBaseAggregate {
 };
 
 // Every cell of a range as an array; without IncludeHidden, hidden rows and
-// columns are left out.
+// columns are left out; without JoinsUnions, a union has no array value
+// (#VALUE!).
 class TArrayAggregate final : public TBaseAggregate {
  public:
-  explicit TArrayAggregate(bool includeHidden) : IncludeHidden(includeHidden) {}
+  explicit TArrayAggregate(bool includeHidden, bool joinsUnions = true)
+      : IncludeHidden(includeHidden), JoinsUnions(joinsUnions) {}
   const bool IncludeHidden;
+  const bool JoinsUnions;
   bool ReturnsArray() const override { return true; }
   TFormulaValue AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
                          int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
@@ -65,6 +71,9 @@ void OrderRange(int32_t& sheet1, int32_t& sheet2, int32_t& row1, int32_t& row2, 
 const TBaseAggregate& ArrayAggregateAll();
 // Visible cells only (chart series).
 const TBaseAggregate& ArrayAggregateVisible();
+// Every cell of a range, a union #VALUE! (operands of arithmetic and the
+// values of element-wise choices in array context).
+const TBaseAggregate& ArrayOperandAggregate();
 // The ordinary value context.
 const TBaseAggregate& DefaultAggregate();
 

@@ -255,6 +255,7 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
   isValue = false;
   values.reset();
   addresses.clear();
+  const TAsArrayFormula forced(info, options.ForceArray);
   const int32_t saved = list.Position();
   state.ReferenceArray = false;
   // An operand that has only an array value hands it over while asked for
@@ -281,11 +282,11 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
         const TAsArrayFormula context(info, true);
         v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
       }
-      if (v.IsError()) return v.GetAsError();
-      if (v.IsArray()) {
+      if (v.IsArray() && (options.KeepErrorElement || !v.IsError())) {
         values = v.Array;
         return kRangeArgOk;
       }
+      if (v.IsError()) return v.GetAsError();
       double n = 0;
       if (options.AllowNumber && TryValueToNumber(v, n, dates1904)) {
         if (!options.AllowValue) return ErrNA;

@@ -57,6 +57,13 @@ struct TRangeArgOptions {
   bool AllowNumber = true;
   bool AllowValue = true;
   bool AllowArray = false;
+  // The argument's whole expression is evaluated as in an array formula
+  // (a table or array that is searched or multiplied element by element);
+  // a reference stays a reference.
+  bool ForceArray = false;
+  // A one-element array of an error is an array (to a function that sizes
+  // or searches it), not that error.
+  bool KeepErrorElement = false;
   int32_t DefaultError = 23;  // #REF!
 };
 int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,

@@ -15,6 +15,7 @@ namespace {
 struct TSharedObjects {
   TArrayAggregate AllCells{true};
   TArrayAggregate VisibleCells{false};
+  TArrayAggregate Operands{true, false};
   TErr2Aggregate Default;
 };
 std::unique_ptr<TSharedObjects> shared;
@@ -46,5 +47,6 @@ void formulas::finalize() { FormulaModule.Finalize(); }
 const TBaseAggregate& ArrayAggregateAll() { return Shared().AllCells; }
 const TBaseAggregate& ArrayAggregateVisible() { return Shared().VisibleCells; }
 const TBaseAggregate& DefaultAggregate() { return Shared().Default; }
+const TBaseAggregate& ArrayOperandAggregate() { return Shared().Operands; }
 
 }  // namespace dzv

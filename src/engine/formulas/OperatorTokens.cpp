@@ -124,8 +124,11 @@ void formulas::FinalizeSharedTokens() { sharedTokens.reset(); }
 
 TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                           TCalcState& state, const TBaseAggregate*) const {
-  const TFormulaValue right = list.EvalArg(info, flags, state);
-  const TFormulaValue left = ArgCount == 2 ? list.EvalArg(info, flags, state) : right;
+  // A union is no operand: it has no value of its own in any context.
+  const TBaseAggregate& operands =
+      info.IsArrayFormula || info.ArrayDepth > 0 ? ArrayOperandAggregate() : DefaultAggregate();
+  const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, &operands);
+  const TFormulaValue left = ArgCount == 2 ? list.EvalArgWithAggregate(info, flags, state, &operands) : right;
   if (left.IsError()) return Error(left.GetAsError());
   if (right.IsError()) return Error(right.GetAsError());
   const bool dates1904 = info.Dates1904();

@@ -86,30 +86,24 @@ TFormulaValue EvalAt(TParsedTokenList& list, int32_t position, TWorkbookInfo& in
   return list.EvalArgWithAggregate(info, flags, state, aggregate);
 }
 
-// The values of an element-wise choice: a range whole, as an array; a
-// reference of several areas has no array value and is #VALUE!.
-class TChoiceValueAggregate final : public TBaseAggregate {
- public:
-  bool ReturnsArray() const override { return true; }
-  TFormulaValue AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
-                         int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
-                         int32_t lastCol) const override {
-    return ArrayAggregateAll().AggRange(info, flags, state, firstSheet, lastSheet, firstRow, firstCol, lastRow,
-                                        lastCol);
-  }
-  TFormulaValue AggUnion(const TFormulaValue&, const TFormulaValue&, bool) const override { return Error(ErrValue); }
-  TFormulaValue AggArray(const TFormulaValueArray2& array) const override {
-    return ArrayAggregateAll().AggArray(array);
-  }
-};
+// The chosen argument of a single index or condition. Asked for a
+// reference, it is also offered the place the caller offered the choice,
+// so that a chosen operand with only an array value hands it over there.
+TFormulaValue EvalChosen(TParsedTokenList& list, int32_t position, TWorkbookInfo& info, TCalcFlags flags,
+                         TCalcState& state, const TBaseAggregate* aggregate, bool asReference, TArrayOffer* offer) {
+  if (!asReference || !offer) return EvalAt(list, position, info, flags, state, aggregate, asReference);
+  offer->Position = position - 1;
+  const TArrayOfferScope scope(state, offer);
+  return EvalAt(list, position, info, flags, state, aggregate, true);
+}
 
 // An argument of an element-wise choice, with a range taken whole as an
-// array (not met with the formula's cell), whatever the formula's context.
+// array (not met with the formula's cell), whatever the formula's context;
+// a reference of several areas has no array value and is #VALUE!.
 TFormulaValue EvalWhole(TParsedTokenList& list, int32_t position, TWorkbookInfo& info, TCalcFlags flags,
                         TCalcState& state) {
-  static const TChoiceValueAggregate aggregate;
   list.SetPosition(position);
-  return list.EvalArgWithAggregate(info, flags, state, &aggregate);
+  return list.EvalArgWithAggregate(info, flags, state, &ArrayOperandAggregate());
 }
 
 // What an element-wise choice answers where a reference is asked for: it
@@ -121,9 +115,11 @@ TFormulaValue EvalWhole(TParsedTokenList& list, int32_t position, TWorkbookInfo&
 // once.
 TFormulaValue NoReference() { return Error(ErrValue); }
 
-// The element-wise value, or no reference with the value in the offer.
-TFormulaValue Answer(TArrayOffer* offer, TFormulaValue value) {
-  if (!offer) return value;
+// The element-wise value, or no reference with the value in the offer. A
+// one-element array is its element unless the caller takes arrays or
+// counts elements.
+TFormulaValue Answer(TArrayOffer* offer, const TBaseAggregate* aggregate, TFormulaValue value) {
+  if (!offer) return aggregate && aggregate->CountsElements() ? value : CollapseSingleElementArray(value);
   offer->Value = std::move(value);
   offer->Filled = true;
   return NoReference();
@@ -172,7 +168,7 @@ class TElementChoice {
         Decide(r, c, v.IsArray() ? GetBroadcastItem(v.Array, r, c) : v.GetSingleValue());
       }
   }
-  TFormulaValue Result() const { return CollapseSingleElementArray(TFormulaValue::FromArray(result_)); }
+  TFormulaValue Result() const { return TFormulaValue::FromArray(result_); }
 
  private:
   size_t Index(int32_t r, int32_t c) const { return static_cast<size_t>(r) * static_cast<size_t>(cols_) + c; }
@@ -255,10 +251,10 @@ TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, 
     if (!c.IsBoolean()) return c;
     if (c.GetAsBoolean()) {
       if (ArgCount < 2) return Error(ErrNA);
-      return EvalAt(list, thenPosition, info, flags, state, aggregate, asReference);
+      return EvalChosen(list, thenPosition, info, flags, state, aggregate, asReference, offer);
     }
     if (ArgCount < 3) return TFormulaValue::FromBoolean(false);
-    return EvalAt(list, elsePosition, info, flags, state, aggregate, asReference);
+    return EvalChosen(list, elsePosition, info, flags, state, aggregate, asReference, offer);
   }
 
   // An array of conditions chooses element by element between both branches.
@@ -279,7 +275,7 @@ TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, 
       (*result)[static_cast<size_t>(r)][static_cast<size_t>(k)] =
           flag.IsError() ? flag : GetBroadcastItem(flag.Number != 0 ? t : e, r, k);
     }
-  return Answer(offer, CollapseSingleElementArray(TFormulaValue::FromArray(result)));
+  return Answer(offer, aggregate, TFormulaValue::FromArray(result));
 }
 
 // --- IFS and SWITCH ---------------------------------------------------------------------
@@ -328,17 +324,17 @@ TFormulaValue TIfsToken::EvaluateIfs(TParsedTokenList& list, TWorkbookInfo& info
     }
     TElementChoice choice(rows, cols);
     for (size_t i = 0; i < conditions.size() && !choice.Done(); ++i) {
-      if (conditions[i].IsError()) return Answer(offer, conditions[i]);
+      if (conditions[i].IsError()) return Answer(offer, aggregate, conditions[i]);
       const TFormulaValueArray2 c = AsArray(conditions[i]);
       choice.TakeCase([&](int32_t r, int32_t k) { return GetBroadcastItem(c, r, k); }, values[i]);
     }
-    return Answer(offer, choice.Result());
+    return Answer(offer, aggregate, choice.Result());
   }
   for (int32_t p = 0; p < pairs; ++p) {
     const TFormulaValue condition = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
     const TFormulaValue c = ConditionOf(condition);
     if (!c.IsBoolean()) return c;
-    if (c.GetAsBoolean()) return EvalAt(list, at(2 * p + 1), info, flags, state, aggregate, asReference);
+    if (c.GetAsBoolean()) return EvalChosen(list, at(2 * p + 1), info, flags, state, aggregate, asReference, offer);
   }
   return Error(ErrNA);
 }
@@ -392,21 +388,21 @@ TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo
     }
     TElementChoice choice(rows, cols);
     for (size_t k = 0; k < matches.size() && !choice.Done(); ++k) {
-      if (matches[k].IsError()) return Answer(offer, matches[k]);
+      if (matches[k].IsError()) return Answer(offer, aggregate, matches[k]);
       const TFormulaValueArray2 v = AsArray(matches[k]);
       choice.TakeCase([&](int32_t r, int32_t c) { return CaseMatch(GetBroadcastItem(x, r, c), GetBroadcastItem(v, r, c)); },
                       values[k]);
     }
     if (hasDefault && !choice.Done())
       choice.TakeCase([](int32_t, int32_t) { return TSingleFormulaValue::FromBoolean(true); }, otherwise);
-    return Answer(offer, choice.Result());
+    return Answer(offer, aggregate, choice.Result());
   }
   for (int32_t i = 0; i < cases; ++i) {
     const TFormulaValue value = EvalAt(list, at(1 + 2 * i), info, flags, state, nullptr, false);
     if (value.IsError()) return value;
     const TFormulaValue c = CompareFormulaValues(expression, value);
     if (!c.IsNumber()) return c;
-    if (c.GetAsNumber() == 0) return EvalAt(list, at(2 + 2 * i), info, flags, state, aggregate, asReference);
+    if (c.GetAsNumber() == 0) return EvalChosen(list, at(2 + 2 * i), info, flags, state, aggregate, asReference, offer);
   }
   // The default is a plain value, never a reference.
   if (hasDefault) return EvalAt(list, at(ArgCount - 1), info, flags, state, nullptr, false);
@@ -449,7 +445,8 @@ TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo
     int32_t k = 0, error = 0;
     if (index.IsError() || !TryValueToUInt(index, k, error) || k < 1 || static_cast<size_t>(k) >= n)
       return Error(ErrValue);
-    TFormulaValue chosen = EvalAt(list, at(static_cast<size_t>(k)), info, flags, state, aggregate, asReference);
+    TFormulaValue chosen =
+        EvalChosen(list, at(static_cast<size_t>(k)), info, flags, state, aggregate, asReference, offer);
     if (chosen.IsMissingArg()) chosen = TFormulaValue();
     return asReference ? chosen : FirstElementIfSingle(chosen);
   }
@@ -483,7 +480,7 @@ TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo
       for (size_t i = 1; i < n; ++i) element[i] = GetBroadcastItem(arrays[i], r, c);
       (*result)[static_cast<size_t>(r)][static_cast<size_t>(c)] = EvaluateArgs(info, element).GetSingleValue();
     }
-  return Answer(offer, FirstElementIfSingle(TFormulaValue::FromArray(result)));
+  return Answer(offer, aggregate, TFormulaValue::FromArray(result));
 }
 
 // One element: the index as a number, then every value's element.

@@ -152,6 +152,7 @@ TFormulaValue TBaseLookupToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& 
   }
   TRangeArgOptions options;
   options.AllowArray = true;
+  options.ForceArray = true;
   options.AllowValue = false;
   options.DefaultError = ErrValue;
   TFormulaValueArray2 array;
@@ -284,6 +285,8 @@ int32_t GetVector(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                   TLookupVector& vector) {
   TRangeArgOptions options;
   options.AllowArray = true;
+  options.ForceArray = true;
+  options.KeepErrorElement = true;
   options.DefaultError = ErrNA;
   const int32_t code = GetSingleRangeArg(list, info, flags, state, options, vector.Array, vector.First, vector.Last);
   if (code != kRangeArgOk) return code;
@@ -497,6 +500,33 @@ TFormulaValue AreaValue(const TAddress& first, const TAddress& last) {
   return TFormulaValue::FromAddressPair(first, last, true);
 }
 
+// INDEX of an array: the element, a row, a column, or with row and column
+// 0 the whole array; a one-element row or column is kept as an array.
+TFormulaValue IndexOfArray(const TFormulaValueArray2& array, int32_t row, int32_t col, bool hasCol) {
+  const int32_t rows = RowsOf(array), cols = ColsOf(array);
+  // A one-row array takes a lone index as its column.
+  if (!hasCol && rows == 1 && cols > 1) {
+    col = row;
+    row = 1;
+  }
+  if (row > 0 && col > 0) {
+    if (row > rows || col > cols) return Error(ErrRef);
+    return Element(array, row - 1, col - 1);
+  }
+  if (row > 0) {
+    if (row > rows) return Error(ErrRef);
+    TFormulaValueArray2 line = FormulaArrayCreate(1, cols);
+    (*line)[0] = (*array)[static_cast<size_t>(row - 1)];
+    return TFormulaValue::FromArray(line);
+  }
+  if (hasCol && col == 0) return TFormulaValue::FromArray(FormulaArrayCopy(array));
+  const int32_t c = col > 0 ? col : 1;
+  if (c > cols) return Error(ErrRef);
+  TFormulaValueArray2 column = FormulaArrayCreate(rows, 1);
+  for (int32_t r = 0; r < rows; ++r) (*column)[static_cast<size_t>(r)][0] = (*array)[static_cast<size_t>(r)][c - 1];
+  return TFormulaValue::FromArray(column);
+}
+
 }  // namespace
 
 TFormulaValue TIndexToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
@@ -511,6 +541,10 @@ TFormulaValue TIndexToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& in
 
 TFormulaValue TIndexToken::EvaluateIndex(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                          TCalcState& state, const TBaseAggregate* aggregate, bool asReference) const {
+  // A caller that takes a reference or an array, asking for a reference,
+  // gets the value of INDEX of an array in its offer: the arguments are
+  // not evaluated a second time for it.
+  TArrayOffer* const offer = asReference ? state.TakeArrayOffer(list, list.Position()) : nullptr;
   int32_t area = 1, col = 0, row = 0;
   bool hasCol = false, hasRow = false, present = false;
   TFormulaValue failure;
@@ -548,28 +582,13 @@ TFormulaValue TIndexToken::EvaluateIndex(TParsedTokenList& list, TWorkbookInfo& 
   if (row < 0 || col < 0) return Error(ErrValue);
 
   if (array) {
-    if (asReference || area != 1) return Error(ErrRef);
-    const int32_t rows = RowsOf(array), cols = ColsOf(array);
-    // A one-row array takes a lone index as its column.
-    if (!hasCol && rows == 1 && cols > 1) {
-      col = row;
-      row = 1;
+    if (area != 1) return Error(ErrRef);
+    if (!asReference) return CollapseSingleElementArray(IndexOfArray(array, row, col, hasCol));
+    if (offer) {
+      offer->Value = IndexOfArray(array, row, col, hasCol);
+      offer->Filled = true;
     }
-    if (row > 0 && col > 0) {
-      if (row > rows || col > cols) return Error(ErrRef);
-      return Element(array, row - 1, col - 1);
-    }
-    if (row > 0) {
-      if (row > rows) return Error(ErrRef);
-      TFormulaValueArray2 line = FormulaArrayCreate(1, cols);
-      (*line)[0] = (*array)[static_cast<size_t>(row - 1)];
-      return CollapseSingleElementArray(TFormulaValue::FromArray(line));
-    }
-    const int32_t c = col > 0 ? col : 1;
-    if (c > cols) return Error(ErrRef);
-    TFormulaValueArray2 column = FormulaArrayCreate(rows, 1);
-    for (int32_t r = 0; r < rows; ++r) (*column)[static_cast<size_t>(r)][0] = (*array)[static_cast<size_t>(r)][c - 1];
-    return CollapseSingleElementArray(TFormulaValue::FromArray(column));
+    return Error(ErrRef);
   }
 
   if (area < 1 || area > PairCount(areas)) return Error(ErrRef);
@@ -698,6 +717,7 @@ TFormulaValue RowsOrColumns(TParsedTokenList& list, TWorkbookInfo& info, TCalcFl
                             bool rows) {
   TRangeArgOptions options;
   options.AllowArray = true;
+  options.KeepErrorElement = true;
   options.DefaultError = ErrRef;
   TFormulaValueArray2 array;
   TAddress first, last;
@@ -749,6 +769,7 @@ TFormulaValue TTransposeToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& i
   SkipArguments(list, ArgCount - 1);
   TRangeArgOptions options;
   options.AllowArray = true;
+  options.ForceArray = true;
   // A scalar is a 1 x 1 array and comes back as it is: "3" stays a text.
   options.AllowNumber = false;
   options.DefaultError = ErrValue;

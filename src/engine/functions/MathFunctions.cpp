@@ -547,6 +547,7 @@ int32_t FetchMatrix(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flag
                     TMatrixOperand& m) {
   TRangeArgOptions options;
   options.AllowArray = true;
+  options.ForceArray = true;
   options.DefaultError = ErrValue;
   const int32_t code = GetSingleRangeArg(list, info, flags, state, options, m.Values, m.First, m.Last);
   if (code != kRangeArgOk) return code;

@@ -500,6 +500,7 @@ TFormulaValue TBaseSumProductToken::EvaluateSumProductArguments(TParsedTokenList
   TArrayContext context(info);
   TRangeArgOptions options;
   options.AllowArray = true;
+  options.ForceArray = true;
   options.AllowNumber = false;
   options.AllowValue = false;
   options.DefaultError = ErrRef;

@@ -87,11 +87,13 @@ class TCountAverageAggregate : public TRangeAggregate {
 class TCountAggregate final : public TCountAverageAggregate {
  public:
   TCountAggregate() : TCountAverageAggregate(TFoldKind::Count) {}
+  bool CountsElements() const override { return true; }
 };
 // COUNTA (flag clear) and COUNTBLANK (flag set).
 class TCountAAggregate final : public TCountAverageAggregate {
  public:
   explicit TCountAAggregate(bool blank) : TCountAverageAggregate(blank ? TFoldKind::CountBlank : TFoldKind::CountA, blank) {}
+  bool CountsElements() const override { return true; }
 };
 // AVERAGE (flag clear) and AVERAGEA (flag set).
 class TAverageAggregate final : public TCountAverageAggregate {

@@ -131,7 +131,9 @@ TFormulaValue TRangeParsedToken::CountWalk(TParsedTokenList& list, TWorkbookInfo
   TAverageValue total;
   for (int32_t i = 0; i < count; ++i) {
     TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
-    if (average && v.IsError()) {
+    // An error is no blank cell: COUNTBLANK of an expression that fails
+    // fails with it.
+    if ((average || aggregate.Kind == TFoldKind::CountBlank) && v.IsError() && !v.IsArray()) {
       SkipRest(list, count - i - 1);
       return v;
     }

@@ -14,13 +14,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/core/CellValue.h"
 #include "engine/functions/SelectionTestSupport.h"
 #include "support/Shell.h"
 
@@ -288,9 +292,11 @@ std::string SmallTableLines() {
 }
 
 // { ref -> { program -> result } } as office_recalc.py prints them, for the
-// formulas over the data lines.
+// formulas over the data lines; withWorkbook is given the workbook the
+// programs read before it goes.
 std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOfficePrograms(
-    const std::vector<TOfficeFormula>& formulas, const std::string& data = SmallTableLines()) {
+    const std::vector<TOfficeFormula>& formulas, const std::string& data = SmallTableLines(),
+    bool libreOfficeOnly = false, const std::function<void(const fs::path&)>& withWorkbook = {}) {
   const fs::path work = fs::temp_directory_path() / ("dvx-office-recalc-" + std::to_string(::getpid()));
   fs::create_directories(work);
   {
@@ -301,7 +307,9 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
   }
   const std::string script = std::string(DVX_SOURCE_DIR) + "/tests/engine/functions/office_recalc.py";
   const std::string out = testsupport::Shell(DVX_TEST_PYTHON " '" + script + "' '" + (work / "cells.tsv").string() +
-                                             "' '" + work.string() + "'");
+                                             "' '" + work.string() + "'" +
+                                             (libreOfficeOnly ? " --libreoffice-only" : ""));
+  if (withWorkbook) withWorkbook(work / "cases.xlsx");
   std::error_code ignored;
   fs::remove_all(work, ignored);
   std::map<std::string, std::map<std::string, std::string>> results;
@@ -389,6 +397,16 @@ std::string NestedSwaps(int depth, bool withIf, bool transposed = false) {
   return "SUMPRODUCT(" + x + (transposed ? "*{1,10;100,1000})" : "*{1;10})");
 }
 
+// depth levels of a function asked for a reference and then for a value
+// over a choice: INDEX(INDEX(CHOOSE(x,1,2),1,0),1,0), or
+// TRANSPOSE(INDEX(CHOOSE(x,2,1),0,0)), around {1,2}, summed.
+std::string NestedReferenceCallers(int depth, bool transposed) {
+  std::string x = "{1,2}";
+  for (int i = 0; i < depth; ++i)
+    x = transposed ? "TRANSPOSE(INDEX(CHOOSE(" + x + ",2,1),0,0))" : "INDEX(INDEX(CHOOSE(" + x + ",1,2),1,0),1,0)";
+  return "SUMPRODUCT(" + x + (transposed && depth % 2 == 1 ? "*{1;10})" : "*{1,10})");
+}
+
 struct TElementChoiceCase {
   std::string Formula;
   const char* Plain;
@@ -446,6 +464,11 @@ const std::vector<TElementChoiceCase> kElementChoiceCases = {
     {NestedSwaps(41, true), "12"},
     {NestedSwaps(40, true, true), "2211"},
     {NestedSwaps(41, false, true), "1212"},
+    // Each level evaluates its argument once, so depth 30 is quick.
+    {NestedReferenceCallers(30, false), "21", nullptr,
+     "LibreOffice gives #VALUE! for INDEX of a row that INDEX took of an array"},
+    {NestedReferenceCallers(30, true), "21"},
+    {NestedReferenceCallers(31, true), "12"},
 };
 
 // The cell of case i: plain formulas in column K, array formulas in L; over
@@ -521,6 +544,269 @@ TEST_F(ElementChoiceCases, MatchLibreOffice) {
         EXPECT_TRUE(SameGrid(ours, office))
             << Described(i, array, otherSheet) << ": ours " << Shown(ours) << ", LibreOffice " << Shown(office);
       }
+}
+
+// --- range arguments: callers x argument forms x contexts -------------------------------------
+
+// Every function that takes a reference or an array, over every form its
+// range argument can take (a range, in parentheses, after unary plus, a
+// choice with a single, an array and a range-expression index or
+// condition, INDIRECT, OFFSET, INDEX(r,0,0), unions plain, in arithmetic
+// and under a choice, array constants, nestings), each as a plain and as an
+// array formula, in a row of the data and in a row below it. H1:H60 hold
+// 1..60 and I1:I60 ten times the row; J1:K10 are empty. The workbook goes
+// through LibreOffice and through our xlsx reader and recalculation, and
+// once more after the data are written again and recalculated. Setting
+// DVX_RANGE_CASES_DUMP to a file writes every case with both results there.
+const char* const kRangeForms[] = {
+    "$H$1:$I$60",
+    "($H$1:$I$60)",
+    "+$H$1:$I$60",
+    "CHOOSE(1,$H$1:$I$60)",
+    "CHOOSE({1,2},$H$1:$H$60,$I$1:$I$60)",
+    "CHOOSE(($H$1:$H$60>30)+{1,1},$H$1:$H$60,$I$1:$I$60)",
+    "CHOOSE(IF($H$1:$H$60>30,{1,1},{1,2}),$H$1:$H$60,$I$1:$I$60)",
+    "IF(TRUE,$H$1:$I$60)",
+    "IF({1,0},$H$1:$H$60,$I$1:$I$60)",
+    "IF(($H$1:$H$60>30)*{1,1}=1,$H$1:$H$60,$I$1:$I$60)",
+    "IFS(TRUE,$H$1:$I$60)",
+    "IFS({1,0},$H$1:$H$60,TRUE,$I$1:$I$60)",
+    "IFS(($H$1:$H$60>30)*{1,1}=1,$H$1:$H$60,TRUE,$I$1:$I$60)",
+    "SWITCH(1,1,$H$1:$I$60)",
+    "SWITCH({1,2},1,$H$1:$H$60,2,$I$1:$I$60)",
+    "SWITCH(($H$1:$H$60>30)+{1,1},1,$H$1:$H$60,$I$1:$I$60)",
+    "INDIRECT(\"H1:I60\")",
+    "OFFSET($H$1,0,0,60,2)",
+    "INDEX($H$1:$I$60,0,0)",
+    "$H$1:$I$60*1",
+    "($H$1:$H$60,$I$1:$I$60)",
+    "CHOOSE(1,($H$1:$H$60,$I$1:$I$60))",
+    "CHOOSE({1},($H$1:$H$60,$I$1:$I$60))",
+    "($H$1:$H$60,$I$1:$I$60)*1",
+    "INDEX(CHOOSE({1,2},$H$1:$H$60,$I$1:$I$60),0,0)",
+    "INDEX(INDEX($H$1:$I$60,0,0),0,0)",
+    "CHOOSE(1,CHOOSE({1,2},$H$1:$H$60,$I$1:$I$60))",
+    "IF(TRUE,IF({1,0},$H$1:$H$60,$I$1:$I$60))",
+    "TRANSPOSE(TRANSPOSE($H$1:$I$60))",
+    "$H$1:$H$60",
+    "CHOOSE({1},$H$1:$H$60)",
+    "CHOOSE(($H$1:$H$60>30)+1,$H$1:$H$60,$I$1:$I$60)",
+    "IF($H$1:$H$60>30,$H$1:$H$60,$I$1:$I$60)",
+    "($H$1:$H$10,$I$1:$I$10)",
+    "CHOOSE({1},($H$1:$H$10,$I$1:$I$10))",
+    "($J$1:$J$10,$K$1:$K$10)",
+    "CHOOSE({1},($J$1:$J$10,$K$1:$K$10))",
+    "($H$1:$H$2,$I$1:$I$2)*1",
+    "CHOOSE({1},1/0)",
+    "{2,1}",
+    "{2,1;3,4}",
+    "INDEX({2,1},0,0)",
+    "INDEX({2,1;3,4},0,0)",
+    "INDEX({1,2},0,0)",
+};
+
+// The callers, @ standing for the range argument.
+const char* const kRangeCallers[] = {
+    "INDEX(@,40,2)",
+    "SUM(INDEX(@,0,0))",
+    "SUM(INDEX(@,0,2))",
+    "VLOOKUP(40,@,2,FALSE)",
+    "VLOOKUP(45,@,2)",
+    "HLOOKUP(10,@,40,FALSE)",
+    "LOOKUP(40,@)",
+    "MATCH(40,@,0)",
+    "MATCH(9,@,0)",
+    "ROWS(@)",
+    "COLUMNS(@)",
+    "SUM(OFFSET(@,1,1,1,1))",
+    "SUMIF(@,\">30\")",
+    "COUNTIF(@,\">30\")",
+    "SUMPRODUCT(@)",
+    "SUMPRODUCT(@*{1,10})",
+    "COUNTBLANK(@)",
+    "SUM(TRANSPOSE(@))",
+    "SUM(@)",
+    "COUNT(@)",
+    "MMULT(@,{1;1})",
+    "SUM(LARGE(@,{1,2}))",
+};
+
+// The rows of the data where a form sits when its case is inside them: the
+// range-expression choices stand in rows that show how each differs from
+// a choice made in the formula's row (32, 45 and 50), the rest in the rows
+// left, in order.
+std::vector<int32_t> InsideRows() {
+  const std::map<std::string, int32_t> pinned = {
+      {"CHOOSE(($H$1:$H$60>30)+{1,1},$H$1:$H$60,$I$1:$I$60)", 32},
+      {"IF(($H$1:$H$60>30)*{1,1}=1,$H$1:$H$60,$I$1:$I$60)", 50},
+      {"CHOOSE(IF($H$1:$H$60>30,{1,1},{1,2}),$H$1:$H$60,$I$1:$I$60)", 45},
+  };
+  std::vector<int32_t> rows;
+  std::vector<bool> used(61, false);
+  for (const auto& [form, row] : pinned) used[static_cast<size_t>(row)] = true;
+  int32_t next = 1;
+  for (const char* form : kRangeForms) {
+    if (const auto it = pinned.find(form); it != pinned.end()) {
+      rows.push_back(it->second);
+      continue;
+    }
+    while (used[static_cast<size_t>(next)]) ++next;
+    used[static_cast<size_t>(next)] = true;
+    rows.push_back(next);
+  }
+  return rows;
+}
+
+struct TRangeCase {
+  std::string Formula, Cell;
+  bool Array;
+  int32_t Row, Col;
+  size_t Caller, Form;
+};
+
+std::string ColumnName(int32_t col) {
+  std::string name;
+  for (; col > 0; col = (col - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (col - 1) % 26));
+  return name;
+}
+
+// Caller c as a plain (array) formula in column 13 + 2c (+1); form f in its
+// row of the data, or in row 101 + f below it.
+std::vector<TRangeCase> RangeCases() {
+  static_assert(std::size(kRangeForms) <= 60, "every form needs a row of its own inside the data");
+  const std::vector<int32_t> inside = InsideRows();
+  std::vector<TRangeCase> cases;
+  for (size_t c = 0; c < std::size(kRangeCallers); ++c)
+    for (size_t f = 0; f < std::size(kRangeForms); ++f)
+      for (const bool array : {false, true})
+        for (const bool below : {false, true}) {
+          std::string formula = kRangeCallers[c];
+          formula.replace(formula.find('@'), 1, kRangeForms[f]);
+          const int32_t row = below ? 101 + static_cast<int32_t>(f) : inside[f];
+          const int32_t col = 13 + 2 * static_cast<int32_t>(c) + (array ? 1 : 0);
+          cases.push_back({formula, ColumnName(col) + std::to_string(row), array, row, col, c, f});
+        }
+  return cases;
+}
+
+std::string RangeCaseData() {
+  std::ostringstream data;
+  for (int i = 1; i <= 60; ++i) data << "value\tH" << i << "\t" << i << "\nvalue\tI" << i << "\t" << 10 * i << "\n";
+  return data.str();
+}
+
+// The shown result of every case: the workbook opened and recalculated,
+// then with the data written again and recalculated once more.
+void OurRangeCaseResults(const fs::path& workbook, const std::vector<TRangeCase>& cases,
+                         std::vector<std::string>& opened, std::vector<std::string>& edited) {
+  dzv::TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(workbook.string()));
+  auto read = [&](std::vector<std::string>& into) {
+    into.clear();
+    for (const TRangeCase& c : cases) {
+      int32_t xf = -1;
+      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
+      into.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
+    }
+  };
+  book.Recalc(true);
+  read(opened);
+  for (int32_t i = 1; i <= 60; ++i) {
+    book.SetCellValue(i, 8, dzv::TCellValue::FromNumber(i), -1);
+    book.SetCellValue(i, 9, dzv::TCellValue::FromNumber(10 * i), -1);
+  }
+  book.Recalc(true);
+  read(edited);
+}
+
+// Where we answer otherwise than LibreOffice by design, for a caller and a
+// form (regular expressions over the case's text, the caller's up to its
+// range argument): the reason. Each was checked by hand against what the
+// functions' own rules give.
+struct TRangeCaseDifference {
+  const char* Caller;
+  const char* Form;
+  const char* Reason;
+  bool PlainOnly = false;
+};
+
+// Forms that are no reference: unions, arrays and expressions.
+#define DVX_UNION_FORMS R"(\(\$[HJ]\$1:\$[HJ]\$\d+,\$[IK]\$1:\$[IK]\$\d+\))"
+#define DVX_TWO_COLUMN_FORMS R"(\$H\$1:\$I\$60|INDIRECT|OFFSET\(\$H\$1,0,0,60,2\)|\{1,2\},(1,)?\$H|\{1,0\},\$H|\{1,1\}|\{2,1;3,4\})"
+
+const TRangeCaseDifference kRangeCaseDifferences[] = {
+    {"SUMIF|COUNTIF", DVX_UNION_FORMS "|\\{|CHOOSE\\(\\(|IF\\(\\$|IFS\\(\\(|SWITCH\\(\\(|\\*1|TRANSPOSE|INDEX\\(CHOOSE",
+     "SUMIF and COUNTIF take one area of cells: an array or a union is refused; LibreOffice takes their values"},
+    {"MATCH", DVX_TWO_COLUMN_FORMS "|" DVX_UNION_FORMS,
+     "a search array of two columns or two areas is #N/A to MATCH; LibreOffice gives #VALUE!"},
+    {"INDEX|SUM\\(INDEX", R"(^\$H\$1:\$H\$60$|^CHOOSE\(\{1\},\$H|CHOOSE\(\(\$H\$1:\$H\$60>30\)\+1|^IF\(\$H|\{2,1\}|\{1,2\}|\{2,1;3,4\}|CHOOSE\(\{1\},1/0)",
+     "a row or column outside the range or array is #REF! to INDEX; LibreOffice gives #VALUE!"},
+    {"INDEX|SUM\\(INDEX|ROWS|COLUMNS|SUM\\(OFFSET", DVX_UNION_FORMS,
+     "a reference of several areas is #REF! to INDEX, ROWS, COLUMNS and OFFSET (and #VALUE! under an array index); LibreOffice gives #VALUE!"},
+    {"INDEX|SUM\\(INDEX|ROWS|COLUMNS", R"(\*1|\$H\$1:\$H\$60>30)",
+     "an expression that is no reference is taken whole as an array where a reference is asked for; LibreOffice meets it with the formula's row (an error below the data)",
+     true},
+    {"SUM\\(OFFSET", R"(\{|\*1|TRANSPOSE|INDEX\(CHOOSE)", "OFFSET takes only a reference; LibreOffice gives #VALUE! for the arrays too"},
+    {"SUM\\(OFFSET|SUMIF|COUNTIF", R"(^IFS\(TRUE|^SWITCH\(1,1)",
+     "IFS and SWITCH hand the chosen range on as a reference; LibreOffice gives no reference from them in an array formula"},
+    {"SUM\\(TRANSPOSE", R"(^\$H|^\(\$H|^\+\$H|^CHOOSE\(1,\$H|^IFS?\(TRUE,\$H|^SWITCH\(1,1|^INDEX\(|^INDIRECT|^OFFSET)",
+     "TRANSPOSE of a reference outside an array formula is refused; LibreOffice transposes it", true},
+    {"SUMPRODUCT\\(@\\)", DVX_UNION_FORMS, "a union has no array value (#VALUE!); LibreOffice multiplies its areas"},
+    {"VLOOKUP|HLOOKUP", R"(^\$H\$1:\$H\$60$|^CHOOSE\(\{1\},\$H|CHOOSE\(\(\$H\$1:\$H\$60>30\)\+1|^IF\(\$H|CHOOSE\(\{1\},1/0)",
+     "an index beyond the table is #REF! once a row is found (#N/A when none is, an error element is the result); LibreOffice checks the index first and gives #VALUE!"},
+    {"HLOOKUP", R"(\{2,1\}|\{1,2\}|\{2,1;3,4\})", "a row index beyond the array is #N/A when nothing is found; LibreOffice gives #VALUE!"},
+    {"VLOOKUP\\(45", R"(\(\$H\$1:\$H\$60>30\)\*\{1,1\}=1)",
+     "an approximate search over a first column that is not sorted: the binary search's answer, where LibreOffice's search finds another row"},
+    {"LOOKUP\\(40", DVX_UNION_FORMS, "a lookup vector of several areas is #N/A to LOOKUP; LibreOffice gives #VALUE!"},
+    {"LOOKUP\\(40", R"(CHOOSE\(\{1\},1/0\))", "LOOKUP returns the error of a one-element array it searches; LibreOffice finds nothing (#N/A)"},
+    {"MMULT", R"(CHOOSE\(\{1\},1/0\))", "MMULT returns the error element of its operand; LibreOffice gives #VALUE!"},
+    {"SUM\\(LARGE", R"(\(\$J\$1:\$J\$10,\$K\$1:\$K\$10\))", "LARGE over the empty cells of a union has no k-th value (#NUM!); LibreOffice gives #VALUE! for the union"},
+    {"COUNTBLANK", R"(^IFS\(\(|^SWITCH\(\()",
+     "an error of the formula's row (below the data) is COUNTBLANK's result; LibreOffice counts 0", true},
+};
+#undef DVX_UNION_FORMS
+#undef DVX_TWO_COLUMN_FORMS
+
+// The reason the case of caller c and form f answers otherwise than
+// LibreOffice, else null.
+const char* KnownRangeCaseDifference(size_t caller, size_t form, bool array) {
+  const std::string callerText = kRangeCallers[caller], formText = kRangeForms[form];
+  for (const TRangeCaseDifference& d : kRangeCaseDifferences) {
+    if (d.PlainOnly && array) continue;
+    if (std::regex_search(callerText, std::regex(std::string("^(") + d.Caller + ")")) &&
+        std::regex_search(formText, std::regex(d.Form)))
+      return d.Reason;
+  }
+  return nullptr;
+}
+
+TEST(RangeArgumentCases, MatchLibreOffice) {
+  const std::vector<TRangeCase> cases = RangeCases();
+  std::vector<TOfficeFormula> formulas;
+  for (const TRangeCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
+  std::vector<std::string> opened, edited;
+  const auto theirs = RecalculatedByTheOfficePrograms(formulas, RangeCaseData(), true, [&](const fs::path& workbook) {
+    OurRangeCaseResults(workbook, cases, opened, edited);
+  });
+  ASSERT_EQ(theirs.size(), cases.size()) << "office_recalc.py gave no results for some cells";
+  ASSERT_EQ(opened.size(), cases.size());
+  std::ofstream dump;
+  if (const char* path = std::getenv("DVX_RANGE_CASES_DUMP")) dump.open(path);
+  int32_t differing = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TRangeCase& c = cases[i];
+    const std::string office = theirs.at(c.Cell).at("libreoffice");
+    const std::string described = c.Formula + (c.Array ? " as an array formula" : "") + " in " + c.Cell;
+    if (dump.is_open()) dump << described << "\t" << opened[i] << "\t" << edited[i] << "\t" << office << "\n";
+    EXPECT_TRUE(SameGrid({{opened[i]}}, {{edited[i]}}))
+        << described << ": " << opened[i] << " when opened, " << edited[i] << " after an edit";
+    const char* reason = KnownRangeCaseDifference(c.Caller, c.Form, c.Array);
+    const bool same = SameGrid({{opened[i]}}, ParseGrid(office));
+    if (!same) ++differing;
+    if (reason) continue;
+    EXPECT_TRUE(same) << described << ": ours " << opened[i] << ", LibreOffice " << office;
+  }
+  std::cout << cases.size() << " cases, " << differing << " answered otherwise than LibreOffice for the reasons given\n";
 }
 
 }  // namespace office_recalc_cases_test

@@ -2,7 +2,7 @@
 # Has LibreOffice (headless, with a profile of its own) and gnumeric
 # (ssconvert --recalc) recalculate one workbook and prints what each computed.
 #
-#   office_recalc.py cells.tsv work_folder
+#   office_recalc.py cells.tsv work_folder [--libreoffice-only]
 #
 # cells.tsv holds one cell a line, tab-separated:
 #   value    A1       3          a number
@@ -12,7 +12,8 @@
 # Formulas go on the first sheet. The workbook is written with openpyxl
 # (formulas without cached results), so both programs calculate every
 # formula on load. The results are read back from the xlsx files they
-# save, where each value keeps its kind.
+# save, where each value keeps its kind. The workbook both programs read
+# stays in the work folder as cases.xlsx.
 #
 # Output, one line per formula or array line and program:
 #   E1 <tab> libreoffice <tab> 3
@@ -98,14 +99,14 @@ def main():
     subprocess.run(['soffice', '-env:UserInstallation=file://' + work + '/profile', '--headless', '--norestore',
                     '--convert-to', 'xlsx', '--outdir', office, source],
                    check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-    gnumeric = os.path.join(work, 'gnumeric.xlsx')
-    subprocess.run(['ssconvert', '--recalc', source, gnumeric], check=True, env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-
     import warnings
     warnings.simplefilter('ignore')
-    theirs = {'libreoffice': results(os.path.join(office, 'cases.xlsx'), cells),
-              'gnumeric': results(gnumeric, cells)}
+    theirs = {'libreoffice': results(os.path.join(office, 'cases.xlsx'), cells)}
+    if '--libreoffice-only' not in sys.argv[3:]:
+        gnumeric = os.path.join(work, 'gnumeric.xlsx')
+        subprocess.run(['ssconvert', '--recalc', source, gnumeric], check=True, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        theirs['gnumeric'] = results(gnumeric, cells)
     for kind, ref, _ in cells:
         if kind != 'value':
             for program, values in theirs.items():
