@@ -44,10 +44,8 @@ std::string Elements(const TDvxRichEditorBase& ed) {
   return out;
 }
 
-// The edits a seed gives on the document of an RTF file. Undo all the way
-// back must give the text as it stood at the last reset of the undo list.
-void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
-  SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
+// An RTF file as the documents tab reads it.
+void LoadAsTheTabDoes(ViewEditor& ed, const std::string& rtf) {
   plat::TMemoryStream stream;
   {
     TDvxRichEditorBase scratch;
@@ -57,22 +55,32 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
     scratch.SaveToStream(stream);
   }
   stream.SetPosition(0);
-  ViewEditor ed(nullptr, 800, 1000);
   ed.Clear();
   ed.ResetUndoRedo();
   ed.LoadFromStream(stream);
   ed.ContentHeight();
   ed.PaintImage();
+}
+
+void Key(ViewEditor& ed, uint16_t k, char16_t c, bool shift = false, bool ctrl = false) {
+  TShiftState state;
+  state.Shift = shift;
+  state.Ctrl = ctrl;
+  ed.KeyDown(k, c, state);
+  ed.KeyUp();
+}
+
+// The edits a seed gives on the document of an RTF file. Undo all the way
+// back must give the text as it stood at the last reset of the undo list.
+void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
+  SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
+  ViewEditor ed(nullptr, 800, 1000);
+  LoadAsTheTabDoes(ed, rtf);
 
   std::mt19937 rng(seed);
   auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto length = [&] { return static_cast<int32_t>(ed.PlainText().size()); };
-  auto key = [&](uint16_t k, char16_t c, bool shift) {
-    TShiftState state;
-    state.Shift = shift;
-    ed.KeyDown(k, c, state);
-    ed.KeyUp();
-  };
+  auto key = [&](uint16_t k, char16_t c, bool shift) { Key(ed, k, c, shift); };
   UString atReset = ed.PlainText();
   for (int i = 0; i < ops; ++i) {
     const int op = r(100);
@@ -170,6 +178,41 @@ TEST_F(RandomEdits, LayoutFromTheChangeMatchesAFullLayoutOnListDocuments) {
       {"import/lists.rtf", 2},              {"import/lists.rtf", 3},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 800);
+}
+
+}  // namespace
+}  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// A letter typed at the document's start, before a heading that stands in a
+// list of its own: it stands before the heading on its line, not over it,
+// in the pass from the change and in a pass over every line (each checks
+// that no element starts left of the end of the one before it).
+TEST_F(RandomEdits, ALetterTypedBeforeAHeadingStandsBeforeIt) {
+  ViewEditor ed(nullptr, 800, 1000);
+  LoadAsTheTabDoes(ed, "documents/doc_paragraphs.rtf");
+  Key(ed, vk::Home, 0, false, true);
+  Key(ed, 0, u'Q');
+  ed.ContentHeight();
+  ed.PaintImage();
+  const TREElement* q = ed.ElementAt(0);
+  ASSERT_EQ(plat::ToUtf8(q->Text), "Q");
+  const TREElement* heading = nullptr;
+  for (int32_t i = 1; i < ed.ElementCount() && !heading; ++i)
+    if (Is<TTextElement>(ed.ElementAt(i))) heading = ed.ElementAt(i);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(plat::ToUtf8(heading->Text), "Paragraph formatting");
+  EXPECT_EQ(ed.ElementXY(heading).Y, ed.ElementXY(q).Y);
+  EXPECT_GE(ed.ElementXY(heading).X, q->XYE.X);
+  EXPECT_GT(q->XYE.X, ed.ElementXY(q).X);
+  // After a resize, laid out afresh.
+  ed.SetSize(700, 1000);
+  ed.ContentHeight();
+  ed.PaintImage();
+  EXPECT_GE(ed.ElementXY(heading).X, q->XYE.X);
+  EditAtRandom("documents/doc_paragraphs.rtf", 5, 400);
 }
 
 }  // namespace
