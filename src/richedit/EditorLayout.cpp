@@ -535,8 +535,9 @@ void TDvxRichEditor::VerifyRunPositions(int32_t available) {
     for (int32_t i = l.index; i <= last; ++i) ElementAt(i)->XYE = kNotEnded;
     PaintLine(nullptr, LineX(l.line, available) - scroll.X, l.line, l.index, l.words, TopOf(l) - scroll.Y, l.id);
     // Left to right along the line: each element that starts on it starts
-    // where the one before it ended or further right. A list's label hangs
-    // left of its item and is not counted; a line break's end is its indent.
+    // where the one before it ended or further right. List marks take no
+    // room (a label hangs left of its item); a line break's end is its
+    // indent.
     int32_t end = INT32_MIN;
     for (int32_t i = l.index; i <= last; ++i) {
       TREElement* e = ElementAt(i);
@@ -549,7 +550,8 @@ void TDvxRichEditor::VerifyRunPositions(int32_t available) {
         std::abort();
       }
       if (IsLineBreak(e)) break;
-      if (e->XYE != kNotEnded) end = Is<TBulletElement>(e) ? e->Place.X : e->XYE.X;
+      const bool mark = Is<TBulletElement>(e) || Is<TBulletStart>(e) || Is<TBulletEnd>(e);
+      if (e->XYE != kNotEnded && !mark) end = e->XYE.X;
     }
   }
   checkingRuns_ = false;
