@@ -598,6 +598,9 @@ class TDvxRichEditorBase {
   void ApplyMemoState(const TMemoState& state, bool selectionOnly);
   // Turns element ownership over to the caller.
   std::unique_ptr<TREElement> TakeElement(const TREElement* e);
+  // The same for `count` elements from index `from`, in one move of the
+  // list (a large selection's elements one by one moved the rest each time).
+  std::vector<std::unique_ptr<TREElement>> TakeElements(int32_t from, int32_t count);
   // A run made at the caret with the editor's settings for new text.
   std::unique_ptr<TTextElement> NewRun(UStringView text);
   void WriteElement(plat::TComponentWriter& w, TREElement& e);

@@ -169,7 +169,11 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
       break;
     }
   }
-  if (e < 0) return;
+  if (e < 0) {
+    // A list left open to the document's end: its items are counted.
+    NumberItemsOutsideLists(s + 1);
+    return;
+  }
 
   ReportChangedIn(s, e);
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
@@ -287,8 +291,9 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
 
 void TDvxRichEditorBase::NumberItemsOutsideLists(int32_t from) {
   // Items after a list's end (or at the document's start) that no list
-  // start holds are drawn and saved with their numbers all the same: they
-  // count from the first of them to the next list mark.
+  // start holds, or of a list that no end closes, are drawn and saved with
+  // their numbers all the same: they count from the first of them to the
+  // next list mark.
   int32_t first = -1, n = 0;
   for (int32_t i = std::max(from, 0); i < ElementCount(); ++i) {
     TREElement* el = ElementAt(i);

@@ -37,11 +37,13 @@ class RandomEdits : public ::testing::Test {
   }
 };
 
-// Each element's kind, indent and letters.
+// Each element's kind, indent and letters, and an item's number.
 std::string Elements(const TDvxRichEditorBase& ed) {
   std::string out;
   for (const auto& e : ed.Elements())
-    out += std::string(e->ClassName()) + " " + std::to_string(e->Indent) + " " + plat::ToUtf8(e->Text) + "\n";
+    out += std::string(e->ClassName()) + " " + std::to_string(e->Indent) + " " + plat::ToUtf8(e->Text) +
+           (Is<TBulletElement>(e.get()) ? " #" + std::to_string(static_cast<TBulletElement*>(e.get())->Index) : "") +
+           "\n";
   return out;
 }
 
