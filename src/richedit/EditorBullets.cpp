@@ -294,13 +294,12 @@ void TDvxRichEditorBase::NumberItemsOutsideLists(int32_t from) {
   // start holds, or of a list that no end closes, are drawn and saved with
   // their numbers all the same: they count from the first of them to the
   // next list mark.
-  int32_t first = -1, n = 0;
+  int32_t n = 0;
   for (int32_t i = std::max(from, 0); i < ElementCount(); ++i) {
     TREElement* el = ElementAt(i);
     if (Is<TBulletEnd>(el) || Is<TBulletStart>(el)) break;
     auto* b = dynamic_cast<TBulletElement*>(el);
     if (!b) continue;
-    if (first < 0) first = i;
     if (b->Index != n) {
       ReportChangedIn(i, i + 1);
       b->Index = n;
