@@ -172,6 +172,12 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
       ed.SaveToStream(copy);
     }
   }
+  // Redone to the top first: the text there is what Redo all the way must
+  // give back after Undo all the way.
+  for (int redos = 0; ed.CanRedo() && redos < 10000; ++redos) {
+    ed.Redo();
+    ed.ContentHeight();
+  }
   const UString atTop = ed.PlainText();
   // While CanUndo answers false, Undo leaves the document as it is.
   for (int same = 0, undos = 0; same < 2 && undos < 10000; ++undos) {
