@@ -374,6 +374,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // Lays out every line after an incremental pass and aborts where the two
   // differ (the debug switch VerifyLayout).
   void VerifyIncrementalLayout(int32_t available, int32_t bottom, int32_t widest);
+  // Places every line's elements as a paint does and aborts where an
+  // element starts left of the end of the one before it on its line (the
+  // debug switch VerifyLayout); the elements keep what they held.
+  void VerifyRunPositions(int32_t available);
+  // Set while VerifyRunPositions places lines: the caret and the record of
+  // painted elements stay as they are.
+  bool checkingRuns_ = false;
   static uint64_t LayoutDigest(const TREElement* e);
   bool LayoutIsCurrent() const override;
   // The changed run of a reporting edit, [d, newN - s) now: the run it put

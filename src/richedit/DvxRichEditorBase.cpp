@@ -257,6 +257,23 @@ std::unique_ptr<TREElement> TDvxRichEditorBase::TakeElement(const TREElement* e)
   return owned;
 }
 
+std::vector<std::unique_ptr<TREElement>> TDvxRichEditorBase::TakeElements(int32_t from, int32_t count) {
+  auto& c = context_.Content;
+  from = std::clamp(from, 0, ElementCount());
+  count = std::clamp(count, 0, ElementCount() - from);
+  const auto first = c.begin() + from, last = first + count;
+  std::vector<std::unique_ptr<TREElement>> owned(std::make_move_iterator(first), std::make_move_iterator(last));
+  c.erase(first, last);
+  ListMarksRemoved(from, count);
+  for (int32_t k = 0; k < count; ++k) ReportRemovedAt(from);
+  for (const auto& e : owned) {
+    if (Selected == e.get()) Selected = nullptr;
+    if (lastElement_ == e.get()) lastElement_ = nullptr;
+    ForgetElement(e.get());
+  }
+  return owned;
+}
+
 void TDvxRichEditorBase::SetCaret(TREElement* e, int32_t index) {
   Caret.Element = e;
   Caret.SetCharIndex(index);

@@ -377,7 +377,7 @@ class TDvxRichEditorBase {
   // ---- bullets and indentation
   void SetSelectionBullets(TBulletType type) { SetSelectionBullets(type, Font.Family); }
   void SetSelectionBullets(TBulletType type, UStringView fontName);
-  void RemoveSelectionBullets() { RemoveBullets(); }
+  void RemoveSelectionBullets();
   TBulletElement* InsertBullet(TBulletType type);
   TBulletType GetSelectionBullet() const;
   bool IsCaretInBulletList(TBulletType& type, int32_t& index, int32_t& indent) const {
@@ -486,6 +486,21 @@ class TDvxRichEditorBase {
   // ---- list numbering (bullets)
   void UpdateBulletList(TREElement* x);
   void RepairListBreaks(TREElement* x);
+  // After a list was made of paragraphs: a list open where it starts ends
+  // before it, and the items of one open where it ends become a list of
+  // their own after it; each is numbered again.
+  void CloseListsAround(TREElement* start, TREElement* end);
+  // Numbers the items from `from` to the next list mark, which stand in no
+  // list (after a list's end, or at the document's start).
+  void NumberItemsOutsideLists(int32_t from);
+  // The elements whose lists an edit of the lists at the caret and the
+  // selection can change: the first, and how many follow the last.
+  struct TListSpan {
+    int32_t From = 0, FromEnd = 0;
+  };
+  TListSpan ListSpanAround() const;
+  // Numbers every list (and items outside lists) in the span again.
+  void RenumberListsIn(const TListSpan& span);
   // Whether the caret stands in a list item, with that item's bullet type,
   // number and indent (any result pointer may be null).
   bool FindCaretBullet(TBulletType* type, int32_t* index, int32_t* indent) const;
@@ -583,6 +598,9 @@ class TDvxRichEditorBase {
   void ApplyMemoState(const TMemoState& state, bool selectionOnly);
   // Turns element ownership over to the caller.
   std::unique_ptr<TREElement> TakeElement(const TREElement* e);
+  // The same for `count` elements from index `from`, in one move of the
+  // list (a large selection's elements one by one moved the rest each time).
+  std::vector<std::unique_ptr<TREElement>> TakeElements(int32_t from, int32_t count);
   // A run made at the caret with the editor's settings for new text.
   std::unique_ptr<TTextElement> NewRun(UStringView text);
   void WriteElement(plat::TComponentWriter& w, TREElement& e);

@@ -144,25 +144,36 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   // take in the whole list.
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
-  int32_t s = -1, e = -1;
+  int32_t s = -1, e = -1, stop = -1;
   for (int32_t i = Is<TBulletEnd>(x) ? xi - 1 : xi; i >= 0; --i) {
     TREElement* el = ElementAt(i);
     if (Is<TBulletStart>(el)) {
       s = i;
       break;
     }
-    if (Is<TBulletEnd>(el)) break;
+    if (Is<TBulletEnd>(el)) {
+      stop = i;
+      break;
+    }
   }
-  if (s < 0) return;
+  if (s < 0) {
+    NumberItemsOutsideLists(stop + 1);
+    return;
+  }
   for (int32_t i = std::max(xi, s + 1); i < ElementCount(); ++i) {
     TREElement* el = ElementAt(i);
-    if (Is<TBulletEnd>(el)) {
+    // A list started inside this one (a file's outline list around it)
+    // numbers its own items: this one ends there.
+    if (Is<TBulletEnd>(el) || Is<TBulletStart>(el)) {
       e = i;
       break;
     }
-    if (Is<TBulletStart>(el)) break;
   }
-  if (e < 0) return;
+  if (e < 0) {
+    // A list left open to the document's end: its items are counted.
+    NumberItemsOutsideLists(s + 1);
+    return;
+  }
 
   ReportChangedIn(s, e);
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
@@ -204,6 +215,97 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   }
   if (shortBy > 0)
     for (int32_t i = s; i < e; ++i) ElementAt(i)->Indent += shortBy;
+}
+
+TDvxRichEditorBase::TListSpan TDvxRichEditorBase::ListSpanAround() const {
+  // From the list mark before the caret and the selection to the list end
+  // after them: the lists an edit of the lists there can change. The kept
+  // marks find both without a walk over the document.
+  int32_t lo = ElementCount(), hi = -1;
+  for (const TREElement* e : {Caret.Element, Selection.FromElement, Selection.ToElement})
+    if (const int32_t i = IndexOfElement(e); i >= 0) {
+      lo = std::min(lo, i);
+      hi = std::max(hi, i);
+    }
+  if (hi < 0) return {0, ElementCount()};
+  if (const int32_t k = ListMarkAtOrBefore(lo); k >= 0) {
+    lo = listMarks_.At[static_cast<size_t>(k)].first;
+    // An item's list starts at the mark before its first item.
+    while (lo > 0 && !Is<TBulletStart>(ElementAt(lo)) && !Is<TBulletEnd>(ElementAt(lo))) --lo;
+  }
+  const auto& at = listMarks_.At;
+  for (size_t k = static_cast<size_t>(ListMarkAtOrBefore(hi) + 1); k < at.size(); ++k) {
+    hi = std::max(hi, at[k].first);
+    if (at[k].second->ListRole() == TREElement::TListRole::End) break;
+  }
+  return {lo, ElementCount() - hi};
+}
+
+void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
+  const int32_t from = std::clamp(span.From, 0, ElementCount());
+  const int32_t to = std::clamp(ElementCount() - span.FromEnd + 1, from, ElementCount());
+  if (from >= ElementCount()) return;
+  // Walks the kept marks of the span: the items of a list count from 0
+  // after its start (or, outside any list, after a list's end); a list whose
+  // numbers differ from that count is numbered again, as a whole.
+  const int32_t k0 = std::max(ListMarkAtOrBefore(from), 0);
+  int32_t previous = -1, n = 0;
+  TREElement* listFirst = nullptr;
+  bool stale = false;
+  auto finish = [&] {
+    if (listFirst && stale) UpdateBulletList(listFirst);
+    listFirst = nullptr;
+    stale = false;
+    n = 0;
+  };
+  for (size_t j = static_cast<size_t>(k0); j < listMarks_.At.size() && listMarks_.At[j].first < to; ++j) {
+    const auto [at, mark] = listMarks_.At[j];
+    if (mark->ListRole() == TREElement::TListRole::End) {
+      finish();
+      previous = at;
+      continue;
+    }
+    // A list started between the item before and this one numbers anew.
+    bool started = false;
+    for (int32_t i = std::max(previous + 1, at - 4096); i < at && !started && previous >= 0; ++i)
+      started = Is<TBulletStart>(ElementAt(i));
+    if (started || previous < 0) {
+      finish();
+      if (previous < 0) {
+        // The first item of the span: its place in its list, from the
+        // list mark before it.
+        for (int32_t i = at - 1; i >= 0; --i) {
+          const TREElement* e = ElementAt(i);
+          if (Is<TBulletStart>(e) || Is<TBulletEnd>(e)) break;
+          if (Is<TBulletElement>(e)) ++n;
+        }
+      }
+    }
+    if (!listFirst) listFirst = const_cast<TREElement*>(mark);
+    if (static_cast<const TBulletElement*>(mark)->Index != n) stale = true;
+    ++n;
+    previous = at;
+  }
+  finish();
+}
+
+void TDvxRichEditorBase::NumberItemsOutsideLists(int32_t from) {
+  // Items after a list's end (or at the document's start) that no list
+  // start holds, or of a list that no end closes, are drawn and saved with
+  // their numbers all the same: they count from the first of them to the
+  // next list mark.
+  int32_t n = 0;
+  for (int32_t i = std::max(from, 0); i < ElementCount(); ++i) {
+    TREElement* el = ElementAt(i);
+    if (Is<TBulletEnd>(el) || Is<TBulletStart>(el)) break;
+    auto* b = dynamic_cast<TBulletElement*>(el);
+    if (!b) continue;
+    if (b->Index != n) {
+      ReportChangedIn(i, i + 1);
+      b->Index = n;
+    }
+    ++n;
+  }
 }
 
 void TDvxRichEditorBase::RepairListBreaks(TREElement* x) {
@@ -282,6 +384,7 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
   if (!CanModify()) return;
   PushUndo();
   TBulletType current;
+  const TListSpan span = ListSpanAround();
   if (FindCaretBullet(&current, nullptr, nullptr)) {
     if (current == type) {
       RemoveBullets();
@@ -289,6 +392,7 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
       ChangeBulletType(type);
       UpdateBulletList(Caret.Element);
     }
+    RenumberListsIn(span);
     FormatChanged();
     Refresh();
     return;
@@ -319,10 +423,24 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
     SetCaret(e, 0);
     CaretToSelection();
   } else {
-    // Take in the rest of the first paragraph.
+    // Take in the rest of the first paragraph, and the mark of the item it
+    // was in, which the new mark replaces.
     for (TREElement* p = PreviousElement(collected.front()); p && (Is<TTextElement>(p) || IsGraphic(p));
          p = PreviousElement(p))
       collected.insert(collected.begin(), p);
+    if (TREElement* p = PreviousElement(collected.front()); Is<TBulletElement>(p)) collected.insert(collected.begin(), p);
+    // The marks of lists among the paragraphs go: the paragraphs become the
+    // new list's items, and no list stays open inside it.
+    std::erase_if(collected, [this](TREElement* e) {
+      if (!Is<TBulletStart>(e) && !Is<TBulletEnd>(e) && !Is<TBulletElement>(e)) return false;
+      RemoveElement(e);
+      return true;
+    });
+    if (collected.empty()) {
+      FormatChanged();
+      Refresh();
+      return;
+    }
     TREElement* f = collected.front();
     const int32_t b = f->Indent + 24;
     auto start = std::make_unique<TBulletStart>();
@@ -357,11 +475,53 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
     TREElement* en = InsertElementAt(IndexOfElement(collected.back()) + 1, std::move(end));
     Selection.SetToElement(en);
     Selection.SetToChar(1);
+    CloseListsAround(st, en);
   }
   UpdateBulletList(first);
+  RenumberListsIn(span);
   if (!hadSelection) CaretToSelection();
   FormatChanged();
   Refresh();
+}
+
+void TDvxRichEditorBase::CloseListsAround(TREElement* start, TREElement* end) {
+  // The list mark nearest before the new list, and after it.
+  auto markFrom = [this](int32_t i, int32_t step) -> TREElement* {
+    for (; i >= 0 && i < ElementCount(); i += step)
+      if (TREElement* e = ElementAt(i); Is<TBulletStart>(e) || Is<TBulletEnd>(e)) return e;
+    return nullptr;
+  };
+  // A list that was open where the new one starts ends before it; one left
+  // without items goes.
+  const int32_t s = IndexOfElement(start);
+  if (TREElement* before = markFrom(s - 1, -1); Is<TBulletStart>(before)) {
+    if (before == ElementAt(s - 1)) {
+      RemoveElement(before);
+    } else {
+      auto close = std::make_unique<TBulletEnd>();
+      CopyLook(*close, *before);
+      UpdateBulletList(InsertElementBefore(start, std::move(close)));
+    }
+  }
+  // Items of a list that was open where the new one ends are a list of
+  // their own after it, numbered from their own start.
+  const int32_t e = IndexOfElement(end);
+  if (TREElement* after = markFrom(e + 1, 1); Is<TBulletEnd>(after)) {
+    int32_t k = e + 1;
+    while (IsLineBreak(ElementAt(k))) ++k;
+    TREElement* next = ElementAt(k);
+    bool items = false;
+    for (int32_t i = k, to = IndexOfElement(after); i < to && !items; ++i) items = Is<TBulletElement>(ElementAt(i));
+    if (!items) {
+      RemoveElement(after);
+    } else if (next) {
+      auto open = std::make_unique<TBulletStart>();
+      CopyLook(*open, *next);
+      open->Indent = 24;
+      open->StartIndent = std::max(0, next->Indent - next->BulletIndent);
+      UpdateBulletList(InsertElementBefore(next, std::move(open)));
+    }
+  }
 }
 
 TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
@@ -383,6 +543,12 @@ TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
   SetCaret(bullet, 1);
   Refresh();
   return bullet;
+}
+
+void TDvxRichEditorBase::RemoveSelectionBullets() {
+  const TListSpan span = ListSpanAround();
+  RemoveBullets();
+  RenumberListsIn(span);
 }
 
 void TDvxRichEditorBase::RemoveBullets() {

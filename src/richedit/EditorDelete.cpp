@@ -203,10 +203,34 @@ void TDvxRichEditorBase::DeleteSelection() {
     TakeElement(e);
   };
 
+  // Everything between the start and the end goes in one piece, after the
+  // start (as the walk below meets them), each counted as it would be.
+  auto discardBetween = [&] {
+    const int32_t from = IndexOfElement(start) >= 0 ? IndexOfElement(start) + 1 : std::max(0, IndexOfElement(before) + 1);
+    const int32_t to = IndexOfElement(end);
+    if (to <= from) return;
+    for (int32_t i = from; i < to; ++i) {
+      TREElement* e = ElementAt(i);
+      if (Is<TBulletStart>(e)) ++openStarts;
+      else if (Is<TBulletEnd>(e)) {
+        if (openStarts > 0) --openStarts;
+        else ++unmatchedEnds;
+      }
+      if (target == e) target = nullptr;
+      if (Caret.Element == e) Caret.Element = nullptr;
+    }
+    TakeElements(from, to - from);
+  };
+
   TREElement* cur = start;
   while (cur) {
     TREElement* next = NextElement(cur);
     const bool isStart = cur == start, isEnd = cur == end;
+    if (isStart && !isEnd) {
+      // The start is dealt with below first; then the walk goes on at the
+      // end, with what lay between gone.
+      next = end;
+    }
     if (auto* r = dynamic_cast<TTextElement*>(cur)) {
       const size_t len = r->Text.size();
       const size_t s = static_cast<size_t>(std::clamp<int32_t>(startIdx, 0, static_cast<int32_t>(len)));
@@ -262,6 +286,7 @@ void TDvxRichEditorBase::DeleteSelection() {
     } else {
       discard(cur);
     }
+    if (isStart && !isEnd) discardBetween();
     cur = next;
   }
 

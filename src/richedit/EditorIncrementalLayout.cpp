@@ -256,9 +256,13 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   const int32_t delta = static_cast<int32_t>(newN) - static_cast<int32_t>(oldN);
   const int32_t changedEnd = static_cast<int32_t>(newN - s);
   // A change over most of the document (a document check marking words
-  // throughout) is laid out afresh: walking it line by line from here costs
-  // more than a full pass.
-  if (static_cast<size_t>(changedEnd) > d && (static_cast<size_t>(changedEnd) - d) * 2 > newN) return false;
+  // throughout), or of many elements (a large selection deleted or put back
+  // by Undo), is laid out afresh: walking it line by line from here costs
+  // more than a full pass, and grows faster than the run.
+  constexpr size_t kLargeRun = 16384;
+  if (static_cast<size_t>(changedEnd) > d &&
+      ((static_cast<size_t>(changedEnd) - d) * 2 > newN || static_cast<size_t>(changedEnd) - d > kLargeRun))
+    return false;
 
   // Start with the first line of the paragraph that holds element d, one
   // line earlier (a list end continues into the line after it), and any

@@ -41,11 +41,24 @@ bool TDvxRichEditor::KeyDown(uint16_t key, char16_t ch, const TShiftState& shift
   doCaret_ = true;
   if (key != vk::ProcessKey && ch != 0) SetCaretTimer(false);
   const int32_t mode = ShiftMode(shift);
+  // Keys that may join, split or cut lists number the lists about the
+  // caret and the selection again.
+  struct TRenumber {
+    TDvxRichEditor& ed;
+    const TListSpan span;
+    ~TRenumber() { ed.RenumberListsIn(span); }
+  };
   if (OneOf(key, {vk::Prior, vk::Next, vk::Left, vk::Right, vk::Delete}) ||
       (mode == 2 && IsShortcutLetter(key)) || OneOf(key, {vk::End, vk::Home, vk::Up, vk::Down, vk::Insert})) {
-    HandleKey(key, mode);
+    if (key == vk::Delete || (mode == 2 && key == 'X') || (mode == 1 && key == vk::Insert)) {
+      const TRenumber renumber{*this, ListSpanAround()};
+      HandleKey(key, mode);
+    } else {
+      HandleKey(key, mode);
+    }
     return true;
   }
+  const TRenumber renumber{*this, ListSpanAround()};
   if (key == vk::Return) {
     TBulletType type;
     int32_t index = 0, indent = 0;

@@ -2,6 +2,7 @@
 // scroll range, and the caret's line.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -143,15 +144,20 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   int32_t words = wordsConsumed;
   bool firstWordOfLine = true;
   const int32_t clientWidth = static_cast<int32_t>(scroller_.GetClientWidth());
+  // Whether the line holds nothing but the marks that start a list.
+  bool onlyListStarts = true;
   while (line.Width < available) {
     TREElement* e = ElementAt(i);
     bool elementDone = true;
+    onlyListStarts = onlyListStarts && (Is<TBulletStart>(e) || (Is<TBulletEnd>(e) && i == index));
     if (IsLineBreak(e)) {
       setXY(e, x, y);
       takeDescentFrom(i);
       return finish(i + 1, 0);
     } else if (Is<TBulletStart>(e)) {
-      x = LeftOffset() + IndentOf(e);
+      // A list starts its line at its indent; one that follows other
+      // content on the line (text typed before it) stands where that ends.
+      if (i == index) x = LeftOffset() + IndentOf(e);
       setXY(e, x, y);
     } else if (Is<TBulletEnd>(e)) {
       setXY(e, x, y);
@@ -219,6 +225,9 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
     setXY(next, x, y);
     if (Is<TTextElement>(next) && next->Alignment != line.Alignment) return finish(i, 0);
     if (Is<TBulletEnd>(next)) return finish(i + 1, 0);
+    // A list item starts a line of its own, as the saved forms give it: its
+    // label would else be drawn over what stands before it.
+    if (Is<TBulletElement>(next) && !onlyListStarts) return finish(i, 0);
   }
   return finish(i, words);
 }
@@ -236,7 +245,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
   const plat::TPoint scroll = scroller_.TopLeft();
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
-  NoteTouched(index, std::min(line.NextIndex, count - 1));
+  if (!checkingRuns_) NoteTouched(index, std::min(line.NextIndex, count - 1));
   const bool draw = canvas != nullptr;
   const int32_t lineBottom = lineTop + line.Height + scroll.Y;
   int32_t x = lineX + IndentOf(LineIndentElement(index));
@@ -258,7 +267,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
     };
     auto endHere = [&] { e->XYE = {x + scroll.X, lineBottom}; };
     auto placeCaretOn = [&](int32_t startX) {
-      if (Caret.Element == e)
+      if (Caret.Element == e && !checkingRuns_)
         PlaceCaret(e, startX + scroll.X, lineTop + scroll.Y, line.Height, line.Descent, line.Drop, {},
                    Caret.CharIndex, draw);
     };
@@ -295,7 +304,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
         firstWord = false;
       }
       const bool endsHere = k >= wordCount;
-      if (Caret.Element == e) {
+      if (Caret.Element == e && !checkingRuns_) {
         const int32_t c = Caret.CharIndex;
         bool here = c >= pieceStart && c <= offset;
         if (c == pieceStart && pieceStart > 0 && Caret.EOL) here = false;
@@ -337,7 +346,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
     }
 
     if (Is<TBulletStart>(e)) {
-      x = LeftOffset() + IndentOf(e) - scroll.X;
+      if (i == index) x = LeftOffset() + IndentOf(e) - scroll.X;
       placeHere();
     } else if (Is<TBulletElement>(e)) {
       x = LeftOffset() + IndentOf(e) - scroll.X;
@@ -406,6 +415,7 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
     else
       FullLayout(available, y, widest);
     if (VerifyLayout && incremental) VerifyIncrementalLayout(available, y, widest);
+    if (VerifyLayout) VerifyRunPositions(available);
     RecordLayout(available);
     linesModification_ = modificationCount_;
     linesElements_ = ElementCount();
@@ -500,6 +510,62 @@ void TDvxRichEditor::VerifyIncrementalLayout(int32_t available, int32_t bottom, 
   for (int32_t i = 0; i < ElementCount(); ++i) ElementAt(i)->Place = gotPlaces[static_cast<size_t>(i)];
   lineEndFonts_ = std::move(gotFonts);
   measureFont_ = gotFont;
+}
+
+void TDvxRichEditor::VerifyRunPositions(int32_t available) {
+  struct TSaved {
+    TElementPlace place;
+    plat::TPoint end;
+    int32_t lh;
+    int16_t width, height;
+  };
+  const int32_t count = ElementCount();
+  std::vector<TSaved> saved;
+  saved.reserve(static_cast<size_t>(count));
+  for (const auto& e : Elements()) {
+    const auto* t = dynamic_cast<const TTextElement*>(e.get());
+    saved.push_back({e->Place, e->XYE, e->LH, t ? t->TextWidth : int16_t{0}, t ? t->TextHeight : int16_t{0}});
+  }
+  checkingRuns_ = true;
+  const plat::TPoint scroll = scroller_.TopLeft();
+  constexpr plat::TPoint kNotEnded{INT32_MIN, INT32_MIN};
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    const TLineEntry& l = lines_[k];
+    const int32_t last = std::min(l.line.NextWords > 0 ? l.line.NextIndex : l.line.NextIndex - 1, count - 1);
+    for (int32_t i = l.index; i <= last; ++i) ElementAt(i)->XYE = kNotEnded;
+    PaintLine(nullptr, LineX(l.line, available) - scroll.X, l.line, l.index, l.words, TopOf(l) - scroll.Y, l.id);
+    // Left to right along the line: each element that starts on it starts
+    // where the one before it ended or further right. List marks take no
+    // room (a label hangs left of its item); a line break's end is its
+    // indent.
+    int32_t end = INT32_MIN;
+    for (int32_t i = l.index; i <= last; ++i) {
+      TREElement* e = ElementAt(i);
+      const bool startsHere = i != l.index || l.words == 0;
+      if (startsHere && e->Place.X < end) {
+        std::fprintf(stderr, "element %d of %d (%s) starts at %d on line %zu, left of the end %d of the one before\n", i,
+                     count, std::string(e->ClassName()).c_str(), e->Place.X, k, end);
+        for (int32_t j = l.index; j <= last; ++j)
+          std::fprintf(stderr, "  %d %s '%s'\n", j, std::string(ElementAt(j)->ClassName()).c_str(), plat::ToUtf8(ElementAt(j)->Text).c_str());
+        std::abort();
+      }
+      if (IsLineBreak(e)) break;
+      const bool mark = Is<TBulletElement>(e) || Is<TBulletStart>(e) || Is<TBulletEnd>(e);
+      if (e->XYE != kNotEnded && !mark) end = e->XYE.X;
+    }
+  }
+  checkingRuns_ = false;
+  for (int32_t i = 0; i < count; ++i) {
+    TREElement* e = ElementAt(i);
+    const TSaved& s = saved[static_cast<size_t>(i)];
+    e->Place = s.place;
+    e->XYE = s.end;
+    e->LH = s.lh;
+    if (auto* t = dynamic_cast<TTextElement*>(e)) {
+      t->TextWidth = s.width;
+      t->TextHeight = s.height;
+    }
+  }
 }
 
 const std::vector<TDvxRichEditor::TLineEntry>* TDvxRichEditor::CurrentLines() const {

@@ -533,19 +533,9 @@ void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
     while (head < n && head < m && same(head, head)) ++head;
     while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
   }
-  size_t goneEnd = n - tail, cameEnd = m - tail;
-  // A list item that goes or comes changes what the layout gives the
-  // other items of its list (their numbers' width): the whole document is
-  // put back then, as every element changed.
-  auto listMark = [](const TREElement* e) {
-    return Is<TBulletElement>(e) || Is<TBulletStart>(e) || Is<TBulletEnd>(e);
-  };
-  for (size_t i = head; i < goneEnd && (head > 0 || tail > 0); ++i)
-    if (listMark(list[i].get())) head = tail = 0;
-  for (size_t j = head; j < cameEnd && (head > 0 || tail > 0); ++j)
-    if (listMark(kept[j]->get())) head = tail = 0;
-  goneEnd = n - tail;
-  cameEnd = m - tail;
+  // The items of a list outside the run put back keep their numbers and
+  // widths (compared above): only the run changes, lists or not.
+  const size_t goneEnd = n - tail, cameEnd = m - tail;
   // Nothing may point at the elements that go, and no one is told of a
   // change until the copies are in place: a selection change refreshes
   // the tool bars, which ask about the caret's element.

@@ -22,14 +22,7 @@ UString Hex2(int32_t v) {
 }
 
 // Label text inside a \leveltext group, where ";" ends the group.
-UString LevelText(UStringView text) {
-  UString out;
-  for (char16_t c : TRTFEngine::TextToRTF(text)) {
-    if (c == u';') out += u"\\'3B";
-    else out += c;
-  }
-  return out;
-}
+UString LevelText(UStringView text) { return TRTFEngine::NameToRTF(text, TRTFEngine::TSemicolon::Escape); }
 
 int32_t LevelNfc(TLabelNumbering n) {
   switch (n) {
@@ -48,6 +41,17 @@ bool IsRoman(TLabelNumbering n) { return n == TLabelNumbering::UpperRoman || n =
 
 // Whether the labels of a numbering count: numbers, letters, roman numerals.
 bool IsCounted(TLabelNumbering n) { return n != TLabelNumbering::Bullet && n != TLabelNumbering::Text; }
+
+// A link target inside the quotes of a field instruction: a quote would end
+// it, so it is written as a URL writes one.
+UString LinkTarget(UStringView link) {
+  UString quoted;
+  for (char16_t c : link) {
+    if (c == u'"') quoted += u"%22";
+    else quoted += c;
+  }
+  return TRTFEngine::NameToRTF(quoted, TRTFEngine::TSemicolon::Keep);
+}
 
 }  // namespace
 
@@ -148,6 +152,29 @@ UString TRTFEngine::TextToRTF(UStringView text) {
   return out;
 }
 
+UString TRTFEngine::NameToRTF(UStringView text, TSemicolon semicolon) {
+  UString out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == u'\\' || c == u'{' || c == u'}') {
+      out += u'\\';
+      out += c;
+    } else if (c == u';' && semicolon != TSemicolon::Keep) {
+      if (semicolon == TSemicolon::Escape) out += u"\\'3b";
+    } else if (c < 0x20 || (c >= 0xA0 && c <= 0xFF)) {
+      // Control characters and the upper half of Latin-1 as bytes of the
+      // code page the header announces, where both agree with Unicode.
+      out += u"\\'" + Hex2(c);
+    } else if (c >= 0x80) {
+      // Signed 16 bits, as readers expect; "?" for those that skip it.
+      out += u"\\u" + Num(static_cast<int16_t>(c)) + u"?";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void TRTFEngine::Emit(UStringView value, TToken kind) {
   UString v = kind == TToken::Text ? TextToRTF(value) : UString(value);
   if (kind == TToken::Alignment && newLine_) v = u"\\pard" + v;
@@ -217,7 +244,7 @@ void TRTFEngine::AddHyperLink(UStringView link, UStringView text, const TFont& f
   const UString b = Num(ColorIndex(urlColor));
   const UString s = Num(plat::Round(font.Size * 2.0));
   text_ += u"{\\field{\\*\\fldinst {\\rtlch \\af" + a + u"\\afs" + s + u"\\ltrch \\f" + a + u"\\fs" + s +
-           u"  HYPERLINK \"" + TextToRTF(link) + u"\" }}{\\fldrslt {\\rtlch \\af" + a + u"\\afs" + s + u" \\ltrch \\f" +
+           u"  HYPERLINK \"" + LinkTarget(link) + u"\" }}{\\fldrslt {\\rtlch \\af" + a + u"\\afs" + s + u" \\ltrch \\f" +
            a + u"\\fs" + s + u"\\ul\\cf" + b + u" " + TextToRTF(text) + u"}}}";
 }
 
@@ -335,7 +362,7 @@ void TRTFEngine::AddListItem(UStringView label, UStringView glyph, int32_t level
     item += u"{\\listtext" + bulletFont_ + u" \\" + UString(glyph) + u"\\tab}";
   } else {
     bulletFont_ = u"\\f" + Num(labelFont.empty() ? 0 : FontIndex(labelFont));
-    item += u"{\\listtext" + bulletFont_ + u" " + TextToRTF(label) + u"\\tab}";
+    item += u"{\\listtext" + bulletFont_ + u" " + NameToRTF(label, TSemicolon::Keep) + u"\\tab}";
   }
   Keyword(item);
   startBullet_ = true;
@@ -359,7 +386,7 @@ void TRTFEngine::EndBullet() {
 UString TRTFEngine::FontTableText() const {
   if (fonts_.empty()) return {};
   UString s = u"{\\fonttbl";
-  for (size_t i = 0; i < fonts_.size(); ++i) s += u"{\\f" + Num(static_cast<int64_t>(i)) + u"\\fnil " + fonts_[i] + u";}";
+  for (size_t i = 0; i < fonts_.size(); ++i) s += u"{\\f" + Num(static_cast<int64_t>(i)) + u"\\fnil " + NameToRTF(fonts_[i], TSemicolon::Drop) + u";}";
   return s + u"}";
 }
 

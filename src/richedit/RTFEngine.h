@@ -105,6 +105,13 @@ class TRTFEngine {
   // Escapes backslashes and braces, turns CR into \par, drops LF and writes
   // characters above U+00FF as \uNNNNG.
   static UString TextToRTF(UStringView text);
+  // A name or label taken from a document (a font's face, a link target, a
+  // list label) as RTF text that cannot close or open a group or start a
+  // control word: backslashes and braces escaped, control characters and
+  // Latin-1 letters as \'hh, others as \uN?. A ";" ends a font table
+  // entry and a level text, so it is dropped or written as \'3b there.
+  enum class TSemicolon { Keep, Escape, Drop };
+  static UString NameToRTF(UStringView text, TSemicolon semicolon);
 
  private:
   enum class TToken { Keyword, LineEnd, Alignment, Text };

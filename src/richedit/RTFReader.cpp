@@ -132,6 +132,8 @@ class TParser {
   void CloseGroup();
   void Word(std::string_view word, bool hasParam, int64_t param);
   void Symbol(char c);
+  // A \uN character, then the fallback characters after it are skipped.
+  void UnicodeChar(int64_t param);
   void Text(UStringView text);
   void Bytes(std::string_view bytes);
   void FlushBytes();
@@ -383,7 +385,9 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     case TDest::Skip:
       return;
     case TDest::FontTable:
-      if (w == "f" && hasParam) {
+      if (w == "u" && hasParam) {
+        UnicodeChar(param);
+      } else if (w == "f" && hasParam) {
         fontId_ = static_cast<int32_t>(param);
         fontName_.clear();
         fontCharset_ = 0;
@@ -408,7 +412,9 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       else if (w == "pich" && hasParam) pict_.picH = param;
       return;
     case TDest::FldInst:
-      return;  // the instruction is read from its text
+      // The instruction is read from its text, letters past Latin-1 too.
+      if (w == "u" && hasParam) UnicodeChar(param);
+      return;
     default:
       break;
   }
@@ -482,13 +488,7 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
   } else if (w == "uc" && hasParam) {
     s.uc = static_cast<int32_t>(std::clamp<int64_t>(param, 0, 10));
   } else if (w == "u" && hasParam) {
-    FlushBytes();
-    int64_t code = param < 0 ? param + 65536 : param;
-    if (code >= 0 && code <= 0xFFFF) {
-      char16_t ch = static_cast<char16_t>(code);
-      Text(UStringView(&ch, 1));
-    }
-    skipChars_ = s.uc;
+    UnicodeChar(param);
   } else if (w == "li" && hasParam) {
     // Items take their indent from their level; a paragraph that ends the
     // list (after its \pard) keeps its own.
@@ -562,6 +562,16 @@ void TParser::ShapeWord(std::string_view w, bool first) {
   } else if (w != "sp" && w != "sv") {
     s.dest = TDest::Skip;
   }
+}
+
+void TParser::UnicodeChar(int64_t param) {
+  FlushBytes();
+  const int64_t code = param < 0 ? param + 65536 : param;
+  if (code >= 0 && code <= 0xFFFF) {
+    const char16_t ch = static_cast<char16_t>(code);
+    Text(UStringView(&ch, 1));
+  }
+  skipChars_ = S().uc;
 }
 
 void TParser::Symbol(char c) {

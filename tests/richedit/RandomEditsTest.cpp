@@ -17,6 +17,7 @@
 
 #include "richedit/EditorTestSupport.h"
 #include "richedit/EditorViewSupport.h"
+#include "richedit/ListLabels.h"
 #include "richedit/RichEditorIO.h"
 
 namespace richedit::test {
@@ -36,18 +37,38 @@ class RandomEdits : public ::testing::Test {
   }
 };
 
-// Each element's kind, indent and letters.
+// Each element's kind, indent and letters, and an item's number.
 std::string Elements(const TDvxRichEditorBase& ed) {
   std::string out;
   for (const auto& e : ed.Elements())
-    out += std::string(e->ClassName()) + " " + std::to_string(e->Indent) + " " + plat::ToUtf8(e->Text) + "\n";
+    out += std::string(e->ClassName()) + " " + std::to_string(e->Indent) + " " + plat::ToUtf8(e->Text) +
+           (Is<TBulletElement>(e.get()) ? " #" + std::to_string(static_cast<TBulletElement*>(e.get())->Index) : "") +
+           "\n";
   return out;
 }
 
-// The edits a seed gives on the document of an RTF file. Undo all the way
-// back must give the text as it stood at the last reset of the undo list.
-void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
-  SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
+// Every list item's number is the one a fresh numbering of its list gives:
+// items count from 0 after their list's start (a list started inside
+// another ends it), or, outside any list, after a list's end. Empty when
+// so.
+std::string ListNumberFaults(const TDvxRichEditorBase& ed) {
+  std::string faults;
+  int32_t n = 0;
+  for (int32_t i = 0; i < ed.ElementCount(); ++i) {
+    const TREElement* e = ed.ElementAt(i);
+    if (Is<TBulletStart>(e) || Is<TBulletEnd>(e)) {
+      n = 0;
+    } else if (const auto* b = dynamic_cast<const TBulletElement*>(e)) {
+      if (b->Index != n)
+        faults += "item " + std::to_string(i) + " numbered " + std::to_string(b->Index) + ", not " + std::to_string(n) + "\n";
+      ++n;
+    }
+  }
+  return faults;
+}
+
+// An RTF file as the documents tab reads it.
+void LoadAsTheTabDoes(ViewEditor& ed, const std::string& rtf) {
   plat::TMemoryStream stream;
   {
     TDvxRichEditorBase scratch;
@@ -57,22 +78,32 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
     scratch.SaveToStream(stream);
   }
   stream.SetPosition(0);
-  ViewEditor ed(nullptr, 800, 1000);
   ed.Clear();
   ed.ResetUndoRedo();
   ed.LoadFromStream(stream);
   ed.ContentHeight();
   ed.PaintImage();
+}
+
+void Key(ViewEditor& ed, uint16_t k, char16_t c, bool shift = false, bool ctrl = false) {
+  TShiftState state;
+  state.Shift = shift;
+  state.Ctrl = ctrl;
+  ed.KeyDown(k, c, state);
+  ed.KeyUp();
+}
+
+// The edits a seed gives on the document of an RTF file. Undo all the way
+// back must give the text as it stood at the last reset of the undo list.
+void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
+  SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
+  ViewEditor ed(nullptr, 800, 1000);
+  LoadAsTheTabDoes(ed, rtf);
 
   std::mt19937 rng(seed);
   auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto length = [&] { return static_cast<int32_t>(ed.PlainText().size()); };
-  auto key = [&](uint16_t k, char16_t c, bool shift) {
-    TShiftState state;
-    state.Shift = shift;
-    ed.KeyDown(k, c, state);
-    ed.KeyUp();
-  };
+  auto key = [&](uint16_t k, char16_t c, bool shift) { Key(ed, k, c, shift); };
   UString atReset = ed.PlainText();
   for (int i = 0; i < ops; ++i) {
     const int op = r(100);
@@ -130,6 +161,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
       atReset = ed.PlainText();
     }
     ed.ContentHeight();
+    ASSERT_EQ(ListNumberFaults(ed), "") << "step " << i << ", op " << op << "\n" << Elements(ed);
     if (i % 7 == 0) {
       ed.ScrollToCaret();
       ed.PaintImage();
@@ -140,6 +172,13 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
       ed.SaveToStream(copy);
     }
   }
+  // Redone to the top first: the text there is what Redo all the way must
+  // give back after Undo all the way.
+  for (int redos = 0; ed.CanRedo() && redos < 10000; ++redos) {
+    ed.Redo();
+    ed.ContentHeight();
+  }
+  const UString atTop = ed.PlainText();
   // While CanUndo answers false, Undo leaves the document as it is.
   for (int same = 0, undos = 0; same < 2 && undos < 10000; ++undos) {
     const bool can = ed.CanUndo();
@@ -154,6 +193,14 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
   }
   EXPECT_FALSE(ed.CanUndo());
   EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atReset));
+  ed.PaintImage();
+  // Redo all the way gives the text as it was before the Undos.
+  for (int redos = 0; ed.CanRedo() && redos < 10000; ++redos) {
+    ed.Redo();
+    ed.ContentHeight();
+    ASSERT_EQ(ListNumberFaults(ed), "") << "Redo " << redos;
+  }
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atTop));
   ed.PaintImage();
 }
 
@@ -170,6 +217,130 @@ TEST_F(RandomEdits, LayoutFromTheChangeMatchesAFullLayoutOnListDocuments) {
       {"import/lists.rtf", 2},              {"import/lists.rtf", 3},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 800);
+}
+
+}  // namespace
+}  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// A letter typed at the document's start, before a heading that stands in a
+// list of its own: it stands before the heading on its line, not over it,
+// in the pass from the change and in a pass over every line (each checks
+// that no element starts left of the end of the one before it).
+TEST_F(RandomEdits, ALetterTypedBeforeAHeadingStandsBeforeIt) {
+  ViewEditor ed(nullptr, 800, 1000);
+  LoadAsTheTabDoes(ed, "documents/doc_paragraphs.rtf");
+  Key(ed, vk::Home, 0, false, true);
+  Key(ed, 0, u'Q');
+  ed.ContentHeight();
+  ed.PaintImage();
+  const TREElement* q = ed.ElementAt(0);
+  ASSERT_EQ(plat::ToUtf8(q->Text), "Q");
+  const TREElement* heading = nullptr;
+  for (int32_t i = 1; i < ed.ElementCount() && !heading; ++i)
+    if (Is<TTextElement>(ed.ElementAt(i))) heading = ed.ElementAt(i);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(plat::ToUtf8(heading->Text), "Paragraph formatting");
+  EXPECT_EQ(ed.ElementXY(heading).Y, ed.ElementXY(q).Y);
+  EXPECT_GE(ed.ElementXY(heading).X, q->XYE.X);
+  EXPECT_GT(q->XYE.X, ed.ElementXY(q).X);
+  // After a resize, laid out afresh.
+  ed.SetSize(700, 1000);
+  ed.ContentHeight();
+  ed.PaintImage();
+  EXPECT_GE(ed.ElementXY(heading).X, q->XYE.X);
+  EditAtRandom("documents/doc_paragraphs.rtf", 5, 400);
+}
+
+}  // namespace
+}  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// The labels of the first numbered list, as drawn and saved.
+std::vector<std::string> FirstNumberedLabels(const TDvxRichEditorBase& ed) {
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < ed.ElementCount(); ++i) {
+    const TREElement* e = ed.ElementAt(i);
+    if ((Is<TBulletStart>(e) || Is<TBulletEnd>(e)) && !labels.empty()) break;
+    if (const auto* b = dynamic_cast<const TBulletElement*>(e); b && b->Type == TBulletType::btNumber)
+      labels.push_back(plat::ToUtf8(BulletLabelText(*b)));
+  }
+  return labels;
+}
+
+std::vector<std::string> Counting(size_t n) {
+  std::vector<std::string> labels;
+  for (size_t k = 1; k <= n; ++k) labels.push_back(std::to_string(k) + ".");
+  return labels;
+}
+
+// Numbering on selections that cut the lists of a document: after every
+// step each list's numbers are a fresh numbering of it.
+TEST_F(RandomEdits, NumberingOnSelectionsThatCutListsKeepsEveryListNumbered) {
+  ViewEditor ed(nullptr, 800, 1000);
+  LoadAsTheTabDoes(ed, "documents/doc_lists.rtf");
+  auto numbering = [&](int32_t from, int32_t to) {
+    ed.SetSelStart(from);
+    ed.SetSelLength(to - from);
+    ed.SetSelectionBullets(TBulletType::btNumber);
+    ed.ContentHeight();
+    ed.PaintImage();
+    EXPECT_EQ(ListNumberFaults(ed), "") << from << "-" << to << "\n" << Elements(ed);
+  };
+  numbering(5, 85);
+  ed.SetCaret(0);  // a click elsewhere
+  ed.CaretToSelection();
+  ed.ArmUndo();
+  numbering(8, 34);
+  Key(ed, vk::Delete, 0);
+  ed.ContentHeight();
+  EXPECT_EQ(ListNumberFaults(ed), "") << Elements(ed);
+  numbering(39, 128);
+  const std::vector<std::string> labels = FirstNumberedLabels(ed);
+  EXPECT_EQ(labels, Counting(labels.size()));
+  // Undo and Redo all the way keep them numbered too.
+  while (ed.CanUndo()) {
+    ed.Undo();
+    ed.ContentHeight();
+    ASSERT_EQ(ListNumberFaults(ed), "") << Elements(ed);
+  }
+  while (ed.CanRedo()) {
+    ed.Redo();
+    ed.ContentHeight();
+    ASSERT_EQ(ListNumberFaults(ed), "") << Elements(ed);
+  }
+}
+
+// Undo with nothing to undo, Backspace, then Numbering on a selection that
+// reaches back over lists nested in a file's outline list: the new list
+// counts on through all its items (each was "1."), and what follows the
+// selection keeps its own marks.
+TEST_F(RandomEdits, NumberingOverAnOutlineListCountsOnThroughItsItems) {
+  ViewEditor ed(nullptr, 800, 1000);
+  LoadAsTheTabDoes(ed, "documents/doc_lists.rtf");
+  Key(ed, vk::Home, 0, false, true);
+  ed.Undo();
+  Key(ed, vk::Back, 0);
+  ed.SetSelStart(509);
+  ed.SetSelLength(116);
+  ed.SetSelectionBullets(TBulletType::btNumber);
+  ed.ContentHeight();
+  ed.PaintImage();
+  EXPECT_EQ(ListNumberFaults(ed), "") << Elements(ed);
+  const std::vector<std::string> labels = FirstNumberedLabels(ed);
+  EXPECT_GT(labels.size(), 20u);
+  EXPECT_EQ(labels, Counting(labels.size()));
+  // The paragraphs after the selection are in no list.
+  const TREElement* last = nullptr;
+  for (int32_t i = 0; i < ed.ElementCount(); ++i)
+    if (ed.ElementAt(i)->Text == u"End of lists.") last = ed.ElementAt(i);
+  ASSERT_NE(last, nullptr);
+  for (int32_t i = ed.IndexOfElement(last); i < ed.ElementCount(); ++i)
+    EXPECT_FALSE(Is<TBulletElement>(ed.ElementAt(i)));
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// bench-libs: richedit Qt6::Gui
+// Large edits of long documents and their Undo, on the window thread as a
+// user makes them: a selection of 10, 20 and 40 % of a 1,000- and a
+// 4,000-page book, from 30 % of its text, deleted with the Delete key and
+// brought back with Undo (each followed by a paint of the 800 x 1000 view);
+// and one typed key undone at five places spread over a 10,000-page book,
+// the caret set by the program. The books are taken as the Documents tab
+// takes a loaded document.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include <QImage>
+
+#include "EditorBenchDocument.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/Stream.h"
+#include "richedit/DvxRichEditor.h"
+
+namespace {
+
+using namespace richedit;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class LargeEditEditor : public TDvxRichEditor {
+ public:
+  LargeEditEditor() : TDvxRichEditor(nullptr) {
+    plat::EnsureGuiApplication();
+    AlwaysFocus = true;
+    SetSize(800, 1000);
+  }
+  int32_t PlainLength() const {
+    size_t n = 0;
+    for (const auto& e : Elements()) n += ElementPlainText(*e).size();
+    return static_cast<int32_t>(n);
+  }
+};
+
+// A book of `pages`, with lists and pictures, loaded into a fresh editor.
+struct TLargeBook {
+  std::unique_ptr<LargeEditEditor> Ed = std::make_unique<LargeEditEditor>();
+  plat::TBitmap Target;
+  int32_t Length = 0;
+  explicit TLargeBook(int pages) {
+    plat::TMemoryStream saved;
+    {
+      LargeEditEditor maker;
+      bench::FillDocument(maker, pages, true, true);
+      maker.SaveToStream(saved);
+    }
+    saved.SetPosition(0);
+    Ed->Clear();
+    Ed->ResetUndoRedo();
+    Ed->LoadFromStream(saved);
+    // Where the editor keeps a copy for the next step (editors before that
+    // have no such call), the window's idle turn has kept it.
+    if constexpr (requires { Ed->KeepBaseStep(); }) Ed->KeepBaseStep();
+    Ed->Modified = false;
+    Length = Ed->PlainLength();
+    Target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+    Paint();
+  }
+  void Paint() {
+    plat::TCanvas canvas(Target);
+    Ed->Paint(canvas);
+  }
+};
+
+// args: pages, percent. Delete of the selection with its paint, then Undo
+// with its paint; the time is the sum, delete_ms and undo_ms the parts.
+void BM_DeleteLargeSelectionAndUndo(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const int percent = static_cast<int>(state.range(1));
+  double deleteMs = 0, undoMs = 0;
+  int32_t elements = 0;
+  for (auto _ : state) {
+    TLargeBook book(pages);
+    elements = book.Ed->ElementCount();
+    const int32_t from = static_cast<int32_t>(static_cast<int64_t>(book.Length) * 30 / 100);
+    const int32_t length = static_cast<int32_t>(static_cast<int64_t>(book.Length) * percent / 100);
+    book.Ed->SetSelStart(from);
+    book.Ed->SetSelLength(length);
+    auto t0 = Clock::now();
+    book.Ed->KeyDown(vk::Delete, 0, {});
+    book.Paint();
+    deleteMs = MsSince(t0);
+    t0 = Clock::now();
+    book.Ed->Undo();
+    book.Paint();
+    undoMs = MsSince(t0);
+    state.SetIterationTime((deleteMs + undoMs) / 1000.0);
+    if (book.Ed->PlainLength() != book.Length) state.SkipWithError("Undo did not bring the text back");
+  }
+  state.counters["delete_ms"] = deleteMs;
+  state.counters["undo_ms"] = undoMs;
+  state.counters["elements"] = elements;
+}
+BENCHMARK(BM_DeleteLargeSelectionAndUndo)
+    ->ArgNames({"pages", "percent"})
+    ->ArgsProduct({{1000, 4000}, {10, 20, 40}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One key typed at 10, 30, 50, 70 and 90 % of a 10,000-page book, the caret
+// set by the program, and undone; each Undo with its paint is timed. The
+// time is the slowest Undo, undo_mean_ms the mean of the five.
+void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) {
+  double slowest = 0, total = 0;
+  int undos = 0;
+  int32_t elements = 0;
+  for (auto _ : state) {
+    TLargeBook book(10000);
+    elements = book.Ed->ElementCount();
+    for (int place : {10, 30, 50, 70, 90}) {
+      book.Ed->SetCaret(static_cast<int32_t>(static_cast<int64_t>(book.Length) * place / 100));
+      book.Ed->CaretToSelection();
+      book.Ed->KeyDown(u'x', u'x', {});
+      book.Paint();
+      const auto t0 = Clock::now();
+      book.Ed->Undo();
+      book.Paint();
+      const double ms = MsSince(t0);
+      slowest = std::max(slowest, ms);
+      total += ms;
+      ++undos;
+      if (book.Ed->PlainLength() != book.Length) state.SkipWithError("Undo did not take the key back");
+    }
+    state.SetIterationTime(slowest / 1000.0);
+  }
+  state.counters["undo_mean_ms"] = undos ? total / undos : 0;
+  state.counters["elements"] = elements;
+}
+BENCHMARK(BM_UndoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
