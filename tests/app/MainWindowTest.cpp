@@ -574,7 +574,7 @@ TEST(MainWindow, ARestoreSkipsLargeCopiesSocketsAndDevicesBeforeReadingThem) {
 struct TRowCopy {
   const char* what;
   int extraFields;   // after the catalogue's own, or in place of them when negative
-  int64_t rowBytes;  // of "<row/>\n"
+  int64_t rowBytes;  // of "<row/>\n", whole rows of them
   int64_t maxRise;   // the peak's rise allowed
   const char* said;  // in the refusal; empty: restored
   int64_t rows;      // restored
@@ -620,7 +620,7 @@ static void RestoreACopyOfEmptyRows() {
       for (int i = 0; i < 4096; ++i) r += "<row/>\n";
       return r;
     }();
-    for (int64_t left = c.rowBytes; left > 0; left -= static_cast<int64_t>(rows.size()))
+    for (int64_t left = c.rowBytes / 7 * 7; left > 0; left -= static_cast<int64_t>(rows.size()))
       copy.write(rows.data(), std::min<int64_t>(left, static_cast<int64_t>(rows.size())));
     copy << "</rows>\n</dataset>\n";
   }
