@@ -1041,6 +1041,10 @@ class TTetheringManager::Impl : public QObject {
         const TMac proof = DecodeProof(frame);
         p.ProofReceived = true;
         p.ProofAt = std::chrono::steady_clock::now();
+        // The initiator waits HandshakeTimeoutMs for the confirmation from
+        // when it sent its proof: the check may take as long, less a margin
+        // for the way back.
+        p.Timer->start(ConfirmWithinMs());
         const std::string code = ToUtf8(PasswordFor(p));
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         DeriveKey(p, code, [this, proof](TPeer& q) {
@@ -1049,7 +1053,7 @@ class TTetheringManager::Impl : public QObject {
           // Past its time the other side may have given up: a confirmation
           // now could pair this side alone. The proof was right: the address
           // is not charged a failure.
-          if (Age(q, std::chrono::steady_clock::now()) >= settings_.HandshakeTimeoutMs) {
+          if (std::chrono::steady_clock::now() - q.ProofAt >= std::chrono::milliseconds(ConfirmWithinMs())) {
             Refuse(q, u"its proof waited too long");
             return;
           }
@@ -1069,6 +1073,9 @@ class TTetheringManager::Impl : public QObject {
         return;
     }
   }
+
+  // How long after a proof came it may still be confirmed.
+  int ConfirmWithinMs() const { return std::max(1, settings_.HandshakeTimeoutMs - settings_.HandshakeTimeoutMs / 5); }
 
   // The id of the manager that opened a connection.
   const TId& OpenerOf(const TPeer& p) const { return p.Initiator ? id_ : p.RemoteId; }
