@@ -979,11 +979,18 @@ TEST(TetheringAttack, AFloodOfAnswersDuringASearchLeavesTheLoopFree) {
     for (const std::string& line : flood.Lines())
       if (line.rfind("probes ", 0) == 0)
         std::sscanf(line.c_str(), "probes %d lost %d median %lf worst %lf", &probes, &lost, &median, &worst);
-    // Bounds for a loaded machine; without the flood the answers take a few ms.
+    // Bounds for a loaded machine; without the flood the answers take a few
+    // ms. (Under the address sanitizer the loop turns several times slower:
+    // a probe lost, 2 s, stays the bound of the worst.)
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kWorstMs = 2000;
+#else
+    constexpr double kWorstMs = 1000;
+#endif
     EXPECT_GE(probes, 30) << out;
     EXPECT_LE(lost, 1) << out;
     EXPECT_LT(median, 250) << out;
-    EXPECT_LT(worst, 1000) << out;
+    EXPECT_LT(worst, kWorstMs) << out;
     EXPECT_TRUE(a.Discovered) << "no discovery ended";
     std::cout << rate << " a second: " << out;
   }
