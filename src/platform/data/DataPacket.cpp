@@ -295,12 +295,18 @@ TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName, const TF
                              IntToStr(static_cast<int64_t>(packet.Records.size())) + u" rows of " +
                              IntToStr(static_cast<int64_t>(defs.size())) + u" fields read)");
         TRecordValues row(defs.size());
+        size_t next = 0;  // values come in the order of their fields, as they are written
         for (const QXmlStreamAttribute& attr : reader.attributes()) {
-          QStringView name = attr.name();
-          auto found = fieldAt.find(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
-                                                        static_cast<size_t>(name.size())));
-          if (found == fieldAt.end()) Fail(fileName, u"a row names the unknown field " + ToU(name));
-          const size_t f = found->second;
+          const QStringView qname = attr.name();
+          const std::u16string_view name(reinterpret_cast<const char16_t*>(qname.utf16()),
+                                         static_cast<size_t>(qname.size()));
+          size_t f = next;
+          if (f >= defs.size() || defs[f].Name != name) {
+            auto found = fieldAt.find(name);
+            if (found == fieldAt.end()) Fail(fileName, u"a row names the unknown field " + ToU(qname));
+            f = found->second;
+          }
+          next = f + 1;
           row[f] = ParseValue(defs[f], attr.value(), fileName);
           taken += ValueBytes(row[f]);
           if (defs[f].DataType == TFieldType::ftAutoInc && std::get<int64_t>(row[f]) >= packet.NextAutoInc)
