@@ -151,8 +151,9 @@ UString FoldedFieldName(UStringView name) {
   return out;
 }
 
-// What a row takes in memory: a value slot for every field (the record list
-// may hold twice its rows while it grows), and the text of its values.
+// What a row takes in memory: a value slot for every field in a block of its
+// own (with the allocator's header), its place in the record list (which may
+// hold twice its rows while it grows), and the text of its values.
 int64_t RowBytes(size_t fields) {
   return static_cast<int64_t>(2 * sizeof(TRecordValues) + 16 + fields * sizeof(TFieldValue));
 }
