@@ -813,7 +813,10 @@ class TTetheringManager::Impl : public QObject {
     const UString prefix = CandidateKey(id, u"");
     std::erase_if(underway_, [&](const UString& key) { return key.starts_with(prefix); });
     for (auto& p : peers_)
-      if (!p->Closed && ((p->RemoteIdKnown && IdUText(p->RemoteId) == id) || p->ExpectedId == id)) Close(*p);
+      if (!p->Closed && ((p->RemoteIdKnown && IdUText(p->RemoteId) == id) || p->ExpectedId == id)) {
+        p->ReplacesLink = false;  // asked for: no news of a manager gone
+        Close(*p);
+      }
     Forget(id);
   }
 
