@@ -644,7 +644,14 @@ static void RestoreACopyOfEmptyRows() {
     refusal = plat::ToUtf8(e.Message());
   }
   const int64_t rise = StatusBytes("VmHWM:") - before;
-  EXPECT_LE(rise, c.maxRise) << (rise >> 20) << " MiB";
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer puts guard bytes around each row's block and holds
+  // freed blocks back in its quarantine (256 MiB by default).
+  const int64_t allowed = 2 * c.maxRise + (int64_t{256} << 20);
+#else
+  const int64_t allowed = c.maxRise;
+#endif
+  EXPECT_LE(rise, allowed) << (rise >> 20) << " MiB";
   std::cout << c.what << ": the peak rose by " << (rise >> 20) << " MiB\n";
   if (*c.said) {
     EXPECT_NE(refusal.find(c.said), std::string::npos) << refusal;
