@@ -377,6 +377,18 @@ def run_proofs(a, host, tcp_port):
     print("opened %d" % opened, flush=True)
 
 
+def selected(sel, hold):
+    """The socket and data of each event of the selector, for hold seconds."""
+    end = time.time() + hold
+    while time.time() < end:
+        for key, _ in sel.select(0.1):
+            yield key.fileobj, key.data
+
+
+def answer_datagram(manager_id, tcp_port, text="Tessaro"):
+    return MAGIC + struct.pack("<HB", VERSION, 2) + manager_id + string(text) + struct.pack("<H", tcp_port)
+
+
 def run_fakes(a):
     import resource
     import selectors
@@ -412,35 +424,31 @@ def run_fakes(a):
         for _, (fake_id, answers) in listeners:
             print("fake %s %s" % (fake_id.hex(), "challenge" if answers else "silent"), flush=True)
     print("ready", flush=True)
-    end = time.time() + a.hold
-    while time.time() < end:
-        for key, _ in sel.select(0.1):
-            r, what = key.fileobj, key.data
-            if what == "query":
-                data, sender = udp.recvfrom(2048)
-                if data[:4] != MAGIC or len(data) < 7 or data[6] != 1 or not sender[0].startswith("127."):
-                    continue
-                for srv, (fake_id, _) in listeners:
-                    out.sendto(MAGIC + struct.pack("<HB", VERSION, 2) + fake_id + string("Tessaro")
-                               + struct.pack("<H", srv.getsockname()[1]), sender)
-                print("answered %d" % len(listeners), flush=True)
-            elif what[0] == "listener":
-                try:
-                    conn, _ = r.accept()
-                except OSError:
-                    continue
-                sel.register(conn, selectors.EVENT_READ, ("conn", what[1]))
-            else:
-                fake_id, answers = what[1]
-                try:
-                    data = r.recv(4096)
-                except OSError:
-                    data = b""
-                if data and answers:
-                    r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + fake_id + string("Tessaro")
-                                    + os.urandom(32) + os.urandom(16)))
-                sel.unregister(r)  # says nothing more; held until the end
-                held.append(r)
+    for r, what in selected(sel, a.hold):
+        if what == "query":
+            data, sender = udp.recvfrom(2048)
+            if data[:4] != MAGIC or len(data) < 7 or data[6] != 1 or not sender[0].startswith("127."):
+                continue
+            for srv, (fake_id, _) in listeners:
+                out.sendto(answer_datagram(fake_id, srv.getsockname()[1]), sender)
+            print("answered %d" % len(listeners), flush=True)
+        elif what[0] == "listener":
+            try:
+                conn, _ = r.accept()
+            except OSError:
+                continue
+            sel.register(conn, selectors.EVENT_READ, ("conn", what[1]))
+        else:
+            fake_id, answers = what[1]
+            try:
+                data = r.recv(4096)
+            except OSError:
+                data = b""
+            if data and answers:
+                r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + fake_id + string("Tessaro")
+                                + os.urandom(32) + os.urandom(16)))
+            sel.unregister(r)  # says nothing more; held until the end
+            held.append(r)
     for c in held:
         c.close()
     for srv, _ in listeners:
@@ -448,10 +456,6 @@ def run_fakes(a):
     if out is not udp:
         out.close()
     udp.close()
-
-
-def answer_datagram(manager_id, tcp_port, text="Tessaro"):
-    return MAGIC + struct.pack("<HB", VERSION, 2) + manager_id + string(text) + struct.pack("<H", tcp_port)
 
 
 def discovery_socket(port):
@@ -501,41 +505,38 @@ def run_shadow(a):
 
     listeners = [listener()]
     proofs = 0
-    end = time.time() + a.hold
-    while time.time() < end:
-        for key, _ in sel.select(0.1):
-            r, what = key.fileobj, key.data
-            if what == "query":
-                data, sender = udp.recvfrom(2048)
-                if data[:4] != MAGIC or len(data) < 23 or data[6] != 1 or data[7:23] in (own, shadowed):
-                    continue
-                if not sender[0].startswith("127."):
-                    continue
-                if a.fresh and len(listeners) < 200:
-                    listeners.append(listener())
-                udp.sendto(answer_datagram(shadowed, listeners[-1].getsockname()[1]), sender)
-            elif what == "listener":
-                try:
-                    conn, _ = r.accept()
-                except OSError:
-                    continue
-                conn.setblocking(True)
-                conn.settimeout(2)
-                sel.register(conn, selectors.EVENT_READ, "conn")
-            else:
-                try:
-                    kind, _ = recv_frame(r)
-                except (Closed, OSError):
-                    kind = None
-                if kind == HELLO:
-                    r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + shadowed + string("Tessaro")
-                                    + os.urandom(32) + os.urandom(16)))
-                    continue
-                if kind == PROOF:
-                    proofs += 1
-                    print("proof %d" % proofs, flush=True)
-                sel.unregister(r)
-                r.close()
+    for r, what in selected(sel, a.hold):
+        if what == "query":
+            data, sender = udp.recvfrom(2048)
+            if data[:4] != MAGIC or len(data) < 23 or data[6] != 1 or data[7:23] in (own, shadowed):
+                continue
+            if not sender[0].startswith("127."):
+                continue
+            if a.fresh and len(listeners) < 200:
+                listeners.append(listener())
+            udp.sendto(answer_datagram(shadowed, listeners[-1].getsockname()[1]), sender)
+        elif what == "listener":
+            try:
+                conn, _ = r.accept()
+            except OSError:
+                continue
+            conn.setblocking(True)
+            conn.settimeout(2)
+            sel.register(conn, selectors.EVENT_READ, "conn")
+        else:
+            try:
+                kind, _ = recv_frame(r)
+            except (Closed, OSError):
+                kind = None
+            if kind == HELLO:
+                r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + shadowed + string("Tessaro")
+                                + os.urandom(32) + os.urandom(16)))
+                continue
+            if kind == PROOF:
+                proofs += 1
+                print("proof %d" % proofs, flush=True)
+            sel.unregister(r)
+            r.close()
     for key in list(sel.get_map().values()):
         key.fileobj.close()
 
