@@ -39,6 +39,13 @@ write("data_packet", "dtd.cds", "<!DOCTYPE d [<!ENTITY a 'aaaaaaaa'><!ENTITY b '
       "<dataset version='1'><fields/><rows><row/></rows></dataset>")
 write("data_packet", "bad_value.cds", "<dataset version='1'>" + PACKET_FIELDS +
       "<rows><row Count='99999999999' When='2026-02-30T00:00:00.000'/></rows></dataset>")
+# Many fields and more empty rows than a file of its size may hold (each
+# row takes a slot for each field); names that differ only in case.
+write("data_packet", "many_fields_rows.cds", "<dataset version='1'><fields>" +
+      "".join("<field name='f%d' type='int32'/>" % i for i in range(1500)) + "</fields><rows>" + "<row/>" * 1000 +
+      "</rows></dataset>")
+write("data_packet", "fields_case.cds", "<dataset version='1'><fields><field name='Stra\u00dfe' type='int32'/>"
+      "<field name='STRASSE' type='int32'/></fields><rows><row/></rows></dataset>")
 
 
 # ---- xlsx style elements and rich text items

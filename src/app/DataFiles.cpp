@@ -61,13 +61,17 @@ const std::vector<TFieldDef>& EMailAddrFields() {
   return fields;
 }
 
-void CheckFields(const plat::TClientDataSet& dataSet, const std::vector<TFieldDef>& expected) {
-  const auto& have = dataSet.FieldDefs();
+void CheckFieldDefs(const std::vector<TFieldDef>& have, const std::vector<TFieldDef>& expected,
+                    plat::UStringView fileName) {
   for (size_t i = 0; i < expected.size(); ++i) {
     if (i >= have.size() || have[i].Name != expected[i].Name || have[i].DataType != expected[i].DataType)
-      throw plat::EDataFileError(plat::FromUtf8(dataSet.FileName().string()) + u": the field " + expected[i].Name +
+      throw plat::EDataFileError(plat::UString(fileName) + u": the field " + expected[i].Name +
                                  u" is missing or not in its place");
   }
+}
+
+void CheckFields(const plat::TClientDataSet& dataSet, const std::vector<TFieldDef>& expected) {
+  CheckFieldDefs(dataSet.FieldDefs(), expected, plat::FromUtf8(dataSet.FileName().string()));
 }
 
 void OpenOrCreate(plat::TClientDataSet& dataSet, const std::filesystem::path& file,

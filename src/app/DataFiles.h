@@ -33,6 +33,9 @@ enum TOptionsField : int32_t {
 // Throws EDataFileError naming the file unless the dataset's fields begin
 // with the expected ones, by name and type, in order.
 void CheckFields(const plat::TClientDataSet& dataSet, const std::vector<plat::TFieldDef>& expected);
+// The same for a field list read from the file fileName.
+void CheckFieldDefs(const std::vector<plat::TFieldDef>& have, const std::vector<plat::TFieldDef>& expected,
+                    plat::UStringView fileName);
 
 // Binds the dataset to the file and opens it when it exists (throwing
 // EDataFileError when it cannot be read or lacks the fields), else opens it

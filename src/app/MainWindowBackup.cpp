@@ -163,33 +163,42 @@ void TDravix1::RestoreDatabase() {
   struct TRestore {
     const TDataFileEntry* entry;
     fs::path source;
-    std::unique_ptr<plat::TClientDataSet> copy;
+    // The copy as the dataset it holds writes it: the datasets of all five
+    // are not held at once.
+    std::string data;
     std::optional<plat::TBytes> old;  // the live file as it was, to put back
   };
   const std::array<TDataFileEntry, 5> entries = DataFileEntries(*this);
 
   // Every copy is read and checked before anything is asked or replaced: a
-  // damaged one stops the restore with no file changed.
+  // damaged one stops the restore with no file changed. Its fields are
+  // checked before its rows are read, and the rows may take only a few times
+  // the copy's size (see ParseDataPacket).
   std::vector<TRestore> found;
   std::vector<UString> skipped;
   for (const TDataFileEntry& entry : entries) {
     fs::path source = FindInFolder(folder, entry.name);
     if (!Present(source)) continue;
-    auto copy = std::make_unique<plat::TClientDataSet>();
+    std::string data;
     try {
       UString what;
-      const std::optional<std::string> bytes = ReadBackupCopy(source, what);
+      std::optional<std::string> bytes = ReadBackupCopy(source, what);
       if (!bytes) {
         skipped.push_back(plat::FromUtf8(source.filename().string()) + u" (" + what + u")");
         continue;
       }
-      copy->LoadFromBytes(*bytes, plat::FromUtf8(source.string()));
-      CheckFields(*copy, *entry.fields);
+      const UString name = plat::FromUtf8(source.string());
+      plat::TClientDataSet copy;
+      copy.LoadFromBytes(*bytes, name, [&](const std::vector<plat::TFieldDef>& fields) {
+        CheckFieldDefs(fields, *entry.fields, name);
+      });
+      bytes.reset();
+      data = copy.DataPacketText();
     } catch (const plat::Exception& e) {
       throw plat::EDataFileError(u"The backup file \"" + plat::FromUtf8(source.string()) + u"\" is damaged: " +
                                  e.Message() + u" Nothing was restored; no file was changed.");
     }
-    found.push_back({&entry, std::move(source), std::move(copy), std::nullopt});
+    found.push_back({&entry, std::move(source), std::move(data), std::nullopt});
   }
 
   // What was not read is said before anything is asked.
@@ -218,8 +227,10 @@ void TDravix1::RestoreDatabase() {
   for (size_t i = 0; i < chosen.size(); ++i) {
     TRestore& r = *chosen[i];
     try {
-      r.copy->SetFileMode(modeOf(*r.entry));
-      r.copy->SaveToFile(r.entry->livePath);
+      plat::TSaveFile file(r.entry->livePath, modeOf(*r.entry));
+      file.Write(r.data.data(), r.data.size());
+      file.Commit();
+      std::string().swap(r.data);
     } catch (const plat::Exception& e) {
       for (size_t j = 0; j < i; ++j) {
         const TRestore& done = *chosen[j];

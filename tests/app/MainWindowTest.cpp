@@ -24,11 +24,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "AppTestSupport.h"
 #include "PressAsUser.h"
+#include "app/DataFiles.h"
 #include "app/DocumentEditor.h"
+#include "platform/data/DataPacket.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/RichEditorWidget.h"
 #include "platform/ui/QtText.h"
@@ -561,6 +564,119 @@ TEST(MainWindow, ARestoreSkipsLargeCopiesSocketsAndDevicesBeforeReadingThem) {
                                 "--gtest_filter=DISABLED_MainWindowChild.RestoreFromAPlantedFolder 2>&1; echo \"exit=$?\"");
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+}
+
+// Copies of a catalogue that hold many rows and little else: an empty row
+// takes a value slot for each declared field, so the copy's fields are
+// checked before its rows are read, and the rows may take only a few times
+// the copy's size. Each copy is restored in a process of its own, whose
+// resident peak must stay far below what the rows would take.
+struct TRowCopy {
+  const char* what;
+  int extraFields;   // after the catalogue's own, or in place of them when negative
+  int64_t rowBytes;  // of "<row/>\n", whole rows of them
+  int64_t maxRise;   // the peak's rise allowed
+  const char* said;  // in the refusal; empty: restored
+  int64_t rows;      // restored
+};
+
+static const TRowCopy kRowCopies[] = {
+    {"4 MiB of empty rows under the catalogue's own fields", 0, int64_t{4} << 20, int64_t{96} << 20,
+     "its rows would take more memory", 0},
+    {"1 MiB of empty rows under 512 fields of its own", -512, int64_t{1} << 20, int64_t{48} << 20,
+     "the field ID is missing", 0},
+    {"1 MiB of empty rows under the catalogue's fields and 500 more", 500, int64_t{1} << 20, int64_t{80} << 20,
+     "its rows would take more memory", 0},
+    {"64 MiB less a little of empty rows under the catalogue's own fields", 0, (int64_t{64} << 20) - 4096,
+     int64_t{640} << 20, "its rows would take more memory", 0},
+    {"40,000 empty rows under the catalogue's own fields", 0, 40000 * 7, int64_t{96} << 20, "", 40000},
+};
+
+static std::string FieldsOfCopy(int extraFields) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dataset version=\"1\">\n<fields>\n";
+  if (extraFields >= 0) {
+    for (const plat::TFieldDef& f : app::FavoritesFields())
+      out += "<field name=\"" + plat::ToUtf8(f.Name) + "\" type=\"" + plat::FieldTypeName(f.DataType) + "\"" +
+             (f.DataType == plat::TFieldType::ftString ? " size=\"" + std::to_string(f.Size) + "\"" : "") + "/>\n";
+  }
+  for (int i = 0; i < std::abs(extraFields); ++i)
+    out += "<field name=\"x" + std::to_string(i) + "\" type=\"string\" size=\"10\"/>\n";
+  return out + "</fields>\n<rows autoinc=\"1\">\n";
+}
+
+static void RestoreACopyOfEmptyRows() {
+  const char* which = std::getenv("DVX_ROW_COPY");
+  ASSERT_NE(which, nullptr);
+  const TRowCopy& c = kRowCopies[std::atoi(which)];
+  SCOPED_TRACE(c.what);
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  const fs::path safe = FreshDir("restore-rows-safe");
+  BackUpACatalogueOfOneEntry(safe);
+  {
+    std::ofstream copy(safe / "Favorites.cds", std::ios::binary | std::ios::trunc);
+    copy << FieldsOfCopy(c.extraFields);
+    const std::string rows = [] {
+      std::string r;
+      for (int i = 0; i < 4096; ++i) r += "<row/>\n";
+      return r;
+    }();
+    for (int64_t left = c.rowBytes / 7 * 7; left > 0; left -= static_cast<int64_t>(rows.size()))
+      copy.write(rows.data(), std::min<int64_t>(left, static_cast<int64_t>(rows.size())));
+    copy << "</rows>\n</dataset>\n";
+  }
+  ASSERT_LE(fs::file_size(safe / "Favorites.cds"), size_t{64} << 20);
+  const fs::path home = FreshDir("restore-rows-home");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  const std::string live = ReadAll(home / "Favorites.cds");
+  dialogs.Answers = {true, true, true, true, true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak is counted from here on
+  }
+  const int64_t before = StatusBytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  std::string refusal;
+  try {
+    run.Main().RestoreDatabase();
+  } catch (const plat::EDataFileError& e) {
+    refusal = plat::ToUtf8(e.Message());
+  }
+  const int64_t rise = StatusBytes("VmHWM:") - before;
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer puts guard bytes around each row's block and holds
+  // freed blocks back in its quarantine (256 MiB by default).
+  const int64_t allowed = 2 * c.maxRise + (int64_t{256} << 20);
+#else
+  const int64_t allowed = c.maxRise;
+#endif
+  EXPECT_LE(rise, allowed) << (rise >> 20) << " MiB";
+  std::cout << c.what << ": the peak rose by " << (rise >> 20) << " MiB\n";
+  if (*c.said) {
+    EXPECT_NE(refusal.find(c.said), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("no file was changed"), std::string::npos) << refusal;
+    EXPECT_EQ(ReadAll(home / "Favorites.cds"), live);
+  } else {
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), c.rows);
+  }
+}
+
+TEST(DISABLED_MainWindowChild, RestoreACopyOfEmptyRows) { RestoreACopyOfEmptyRows(); }
+
+TEST(MainWindow, ARestoreOfACopyOfEmptyRowsTakesMemoryByTheCopysSize) {
+  for (size_t i = 0; i < std::size(kRowCopies); ++i) {
+    const std::string out = Shell("DVX_ROW_COPY=" + std::to_string(i) + " \"" +
+                                  fs::read_symlink("/proc/self/exe").string() +
+                                  "\" --gtest_also_run_disabled_tests "
+                                  "--gtest_filter=DISABLED_MainWindowChild.RestoreACopyOfEmptyRows 2>&1; "
+                                  "echo \"exit=$?\"");
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << kRowCopies[i].what << "\n" << out;
+    EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+    const size_t peak = out.find(": the peak rose by");
+    if (peak != std::string::npos) std::cout << out.substr(out.rfind('\n', peak) + 1, out.find('\n', peak) - out.rfind('\n', peak));
+  }
 }
 
 TEST(MainWindow, AFaultyDataFileIsReportedAndLeftUnchanged) {

@@ -56,8 +56,9 @@ void TClientDataSet::LoadFromFile(const std::filesystem::path& path) {
   modified_ = true;
 }
 
-void TClientDataSet::LoadFromBytes(std::string_view bytes, UStringView fileName) {
-  TDataPacket packet = ParseDataPacket(bytes, fileName);
+void TClientDataSet::LoadFromBytes(std::string_view bytes, UStringView fileName,
+                                   const std::function<void(const std::vector<TFieldDef>&)>& checkFields) {
+  TDataPacket packet = ParseDataPacket(bytes, fileName, checkFields);
   Assign(std::move(packet.FieldDefs), std::move(packet.Records), packet.NextAutoInc);
   modified_ = true;
 }
@@ -87,9 +88,13 @@ void TClientDataSet::Close() {
 
 void TClientDataSet::SaveToFile(const std::filesystem::path& path) const { SaveToFile(path, TSaveLinks::Follow); }
 
-void TClientDataSet::SaveToFile(const std::filesystem::path& path, TSaveLinks links) const {
+std::string TClientDataSet::DataPacketText() const {
   CheckActive();
-  std::string xml = WriteDataPacket(fieldDefs_, records_, nextAutoInc_);
+  return WriteDataPacket(fieldDefs_, records_, nextAutoInc_);
+}
+
+void TClientDataSet::SaveToFile(const std::filesystem::path& path, TSaveLinks links) const {
+  std::string xml = DataPacketText();
   TSaveFile file(path, fileMode_, links);
   file.Write(xml.data(), xml.size());
   file.Commit();

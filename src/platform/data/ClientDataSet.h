@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -78,11 +80,16 @@ class TClientDataSet {
 
   void LoadFromFile(const std::filesystem::path& path);  // opens with the file's data and fields
   // The same with a file's bytes already read; errors name it fileName.
-  void LoadFromBytes(std::string_view bytes, UStringView fileName);
+  // checkFields, when given, sees the file's fields before any row is read
+  // and throws to refuse them.
+  void LoadFromBytes(std::string_view bytes, UStringView fileName,
+                     const std::function<void(const std::vector<TFieldDef>&)>& checkFields = {});
   // Writes the data through a temporary file; links at path are followed,
   // or with TSaveLinks::Replace (SaveFile.h) replaced by the file.
   void SaveToFile(const std::filesystem::path& path) const;
   void SaveToFile(const std::filesystem::path& path, TSaveLinks links) const;
+  // The data file's bytes as SaveToFile writes them.
+  std::string DataPacketText() const;
   // Saves to the bound file and clears Modified.
   void SaveToBoundFile();
 

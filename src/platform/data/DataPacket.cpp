@@ -3,8 +3,14 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/Stream.h"
 
@@ -133,6 +139,30 @@ TFieldValue ParseValue(const TFieldDef& def, QStringView text, UStringView fileN
                      FromAscii(FieldTypeName(def.DataType)));
 }
 
+// The name as the comparison without regard to case sees it (SameText).
+UString FoldedFieldName(UStringView name) {
+  UString out(name.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                                  reinterpret_cast<const UChar*>(name.data()), static_cast<int32_t>(name.size()),
+                                  U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return UString(name);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// What a row takes in memory: a value slot for every field in a block of its
+// own (with the allocator's header), its place in the record list (which may
+// hold twice its rows while it grows), and the text of its values.
+int64_t RowBytes(size_t fields) {
+  return static_cast<int64_t>(2 * sizeof(TRecordValues) + 16 + fields * sizeof(TFieldValue));
+}
+
+int64_t ValueBytes(const TFieldValue& v) {
+  const auto* s = std::get_if<UString>(&v);
+  return s && s->capacity() > UString().capacity() ? static_cast<int64_t>((s->capacity() + 1) * sizeof(char16_t)) : 0;
+}
+
 }  // namespace
 
 const char* FieldTypeName(TFieldType type) {
@@ -185,7 +215,7 @@ std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vecto
   return out;
 }
 
-TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName) {
+TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName, const TFieldCheck& checkFields) {
   QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
   TDataPacket packet;
   bool sawFields = false, sawRows = false;
@@ -211,6 +241,7 @@ TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName) {
     if (t != QXmlStreamReader::StartElement) continue;
     if (reader.name() == u"fields" && !sawFields && !sawRows) {
       sawFields = true;
+      std::unordered_set<UString> folded;  // the names so far, each once
       while ((t = readNext()) != QXmlStreamReader::EndElement) {
         if (t != QXmlStreamReader::StartElement) continue;
         if (reader.name() != u"field") Fail(fileName, u"unexpected element " + ToU(reader.name()));
@@ -218,8 +249,8 @@ TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName) {
         TFieldDef def;
         def.Name = ToU(a.value(QLatin1StringView("name")));
         if (def.Name.empty()) Fail(fileName, u"a field has no name");
-        for (const TFieldDef& other : packet.FieldDefs)
-          if (SameText(other.Name, def.Name)) Fail(fileName, u"the field " + def.Name + u" is defined twice");
+        if (!folded.insert(FoldedFieldName(def.Name)).second)
+          Fail(fileName, u"the field " + def.Name + u" is defined twice");
         bool known = false;
         for (TFieldType type : kTypes) {
           if (a.value(QLatin1StringView("type")) == QLatin1StringView(FieldTypeName(type))) {
@@ -237,22 +268,48 @@ TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName) {
         packet.FieldDefs.push_back(std::move(def));
         if (readNext() != QXmlStreamReader::EndElement) Fail(fileName, u"a field element holds content");
       }
+      if (checkFields) {
+        try {
+          checkFields(packet.FieldDefs);
+        } catch (const EDataFileError&) {
+          throw;
+        } catch (const Exception& e) {
+          Fail(fileName, e.Message());
+        }
+      }
     } else if (reader.name() == u"rows" && sawFields && !sawRows) {
       sawRows = true;
       QStringView autoinc = reader.attributes().value(QLatin1StringView("autoinc"));
       if (!autoinc.isEmpty() && (!ParseInt(autoinc, packet.NextAutoInc) || packet.NextAutoInc < 1))
         Fail(fileName, u"bad autoinc value");
       const auto& defs = packet.FieldDefs;
+      std::unordered_map<std::u16string_view, size_t> fieldAt;
+      for (size_t f = 0; f < defs.size(); ++f) fieldAt.emplace(defs[f].Name, f);
+      const int64_t budget = std::max(kMinRowBytes, kMaxRowBytesPerByte * static_cast<int64_t>(xml.size()));
+      int64_t taken = 0;
       while ((t = readNext()) != QXmlStreamReader::EndElement) {
         if (t != QXmlStreamReader::StartElement) continue;
         if (reader.name() != u"row") Fail(fileName, u"unexpected element " + ToU(reader.name()));
+        taken += RowBytes(defs.size());
+        if (taken > budget)
+          Fail(fileName, u"its rows would take more memory than a data file of its size may (" +
+                             IntToStr(static_cast<int64_t>(packet.Records.size())) + u" rows of " +
+                             IntToStr(static_cast<int64_t>(defs.size())) + u" fields read)");
         TRecordValues row(defs.size());
+        size_t next = 0;  // values come in the order of their fields, as they are written
         for (const QXmlStreamAttribute& attr : reader.attributes()) {
-          QStringView name = attr.name();
-          size_t f = 0;
-          while (f < defs.size() && QStringView(defs[f].Name) != name) ++f;
-          if (f == defs.size()) Fail(fileName, u"a row names the unknown field " + ToU(name));
+          const QStringView qname = attr.name();
+          const std::u16string_view name(reinterpret_cast<const char16_t*>(qname.utf16()),
+                                         static_cast<size_t>(qname.size()));
+          size_t f = next;
+          if (f >= defs.size() || defs[f].Name != name) {
+            auto found = fieldAt.find(name);
+            if (found == fieldAt.end()) Fail(fileName, u"a row names the unknown field " + ToU(qname));
+            f = found->second;
+          }
+          next = f + 1;
           row[f] = ParseValue(defs[f], attr.value(), fileName);
+          taken += ValueBytes(row[f]);
           if (defs[f].DataType == TFieldType::ftAutoInc && std::get<int64_t>(row[f]) >= packet.NextAutoInc)
             packet.NextAutoInc = std::get<int64_t>(row[f]) + 1;
         }

@@ -24,6 +24,7 @@
 // do not fit their field and anything after the root element.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/data/ClientDataSet.h"
@@ -38,8 +39,17 @@ struct TDataPacket {
 
 const char* FieldTypeName(TFieldType type);
 
-// Throws EDataFileError with fileName and the fault in its message.
-TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName);
+// Called with the field list as soon as it is read, before any row: throws
+// to refuse a file whose fields are not those its kind needs.
+using TFieldCheck = std::function<void(const std::vector<TFieldDef>& fields)>;
+
+// Throws EDataFileError with fileName and the fault in its message. The rows
+// may take at most kMaxRowBytesPerByte times the packet's size in memory
+// (kMinRowBytes at least), a value slot for each field in each row: a small
+// file of many rows under many fields is refused before it takes more.
+TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName, const TFieldCheck& checkFields = {});
+inline constexpr int64_t kMaxRowBytesPerByte = 6;
+inline constexpr int64_t kMinRowBytes = int64_t{32} << 20;
 TDataPacket ReadDataPacket(const std::filesystem::path& path);
 std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vector<TRecordValues>& records,
                             int64_t nextAutoInc);

@@ -53,7 +53,9 @@
 // after a few, turns that address away for a time that doubles each time.
 // It checks proofs (a stretch each) fairly across addresses: one proof of
 // an address waits at a time (a newer one closes the connection of the
-// older), and the address that had the fewest checked goes first.
+// older), and the address that had the fewest checked goes first. A manager
+// that also asked for pairings stretches for its own proofs and checks
+// others' in turn, and confirms no proof checked past its time.
 // Version 2 had R prove first in its challenge (and no confirm message);
 // version 3 stretched the code with the salt alone. The versions do not pair
 // with each other.

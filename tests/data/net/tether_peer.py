@@ -55,6 +55,19 @@ Modes besides "normal", each an attack or a check of one:
             says nothing, the others accept and say nothing; prints "fake
             ID challenge|silent" for each (when at most 64), "ready" and
             "answered N", for --hold seconds
+  shadow    learns the id of the manager that answers on --port (as anyone
+            on the LAN can, by asking; prints "shadowing ID"), then answers
+            every other query at once with that id and the port of a
+            listener of its own (with --fresh, a new listener for each
+            query), answers each hello with a well-formed challenge under
+            that id, takes the proof and closes ("proof N" for each), for
+            --hold seconds
+  answers   waits for a query of the manager --target (its id in hex) on
+            --port, then sends it discovery answers, each with an id of its
+            own, at --rate a second from --sources addresses (127.1.x.y),
+            for --hold seconds; meanwhile it asks on --port every 200 ms and
+            times that manager's answer (2 s at most): prints "probes N lost
+            L median MS worst MS" and "sent N"
 """
 
 import argparse
@@ -364,6 +377,18 @@ def run_proofs(a, host, tcp_port):
     print("opened %d" % opened, flush=True)
 
 
+def selected(sel, hold):
+    """The socket and data of each event of the selector, for hold seconds."""
+    end = time.time() + hold
+    while time.time() < end:
+        for key, _ in sel.select(0.1):
+            yield key.fileobj, key.data
+
+
+def answer_datagram(manager_id, tcp_port, text="Tessaro"):
+    return MAGIC + struct.pack("<HB", VERSION, 2) + manager_id + string(text) + struct.pack("<H", tcp_port)
+
+
 def run_fakes(a):
     import resource
     import selectors
@@ -399,35 +424,31 @@ def run_fakes(a):
         for _, (fake_id, answers) in listeners:
             print("fake %s %s" % (fake_id.hex(), "challenge" if answers else "silent"), flush=True)
     print("ready", flush=True)
-    end = time.time() + a.hold
-    while time.time() < end:
-        for key, _ in sel.select(0.1):
-            r, what = key.fileobj, key.data
-            if what == "query":
-                data, sender = udp.recvfrom(2048)
-                if data[:4] != MAGIC or len(data) < 7 or data[6] != 1 or not sender[0].startswith("127."):
-                    continue
-                for srv, (fake_id, _) in listeners:
-                    out.sendto(MAGIC + struct.pack("<HB", VERSION, 2) + fake_id + string("Tessaro")
-                               + struct.pack("<H", srv.getsockname()[1]), sender)
-                print("answered %d" % len(listeners), flush=True)
-            elif what[0] == "listener":
-                try:
-                    conn, _ = r.accept()
-                except OSError:
-                    continue
-                sel.register(conn, selectors.EVENT_READ, ("conn", what[1]))
-            else:
-                fake_id, answers = what[1]
-                try:
-                    data = r.recv(4096)
-                except OSError:
-                    data = b""
-                if data and answers:
-                    r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + fake_id + string("Tessaro")
-                                    + os.urandom(32) + os.urandom(16)))
-                sel.unregister(r)  # says nothing more; held until the end
-                held.append(r)
+    for r, what in selected(sel, a.hold):
+        if what == "query":
+            data, sender = udp.recvfrom(2048)
+            if data[:4] != MAGIC or len(data) < 7 or data[6] != 1 or not sender[0].startswith("127."):
+                continue
+            for srv, (fake_id, _) in listeners:
+                out.sendto(answer_datagram(fake_id, srv.getsockname()[1]), sender)
+            print("answered %d" % len(listeners), flush=True)
+        elif what[0] == "listener":
+            try:
+                conn, _ = r.accept()
+            except OSError:
+                continue
+            sel.register(conn, selectors.EVENT_READ, ("conn", what[1]))
+        else:
+            fake_id, answers = what[1]
+            try:
+                data = r.recv(4096)
+            except OSError:
+                data = b""
+            if data and answers:
+                r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + fake_id + string("Tessaro")
+                                + os.urandom(32) + os.urandom(16)))
+            sel.unregister(r)  # says nothing more; held until the end
+            held.append(r)
     for c in held:
         c.close()
     for srv, _ in listeners:
@@ -435,6 +456,176 @@ def run_fakes(a):
     if out is not udp:
         out.close()
     udp.close()
+
+
+def discovery_socket(port):
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    udp.bind(("0.0.0.0", port))
+    return udp
+
+
+def query_datagram(my_id):
+    return MAGIC + struct.pack("<HB", VERSION, 1) + my_id
+
+
+def run_shadow(a):
+    import selectors
+    # The id of the manager that answers: asked for as anyone may.
+    shadowed = None
+    asker = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    asker.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    asker.bind(("127.0.0.1", 0))
+    asker.settimeout(0.5)
+    own = os.urandom(16)
+    for _ in range(20):
+        asker.sendto(query_datagram(own), ("127.255.255.255", a.port))
+        try:
+            data, _ = asker.recvfrom(2048)
+        except socket.timeout:
+            continue
+        if data[:4] == MAGIC and len(data) >= 23 and data[6] == 2:
+            shadowed = data[7:23]
+            break
+    asker.close()
+    if shadowed is None:
+        raise SystemExit("nobody answered")
+    print("shadowing %s" % shadowed.hex(), flush=True)
+    sel = selectors.DefaultSelector()
+    udp = discovery_socket(a.port)
+    sel.register(udp, selectors.EVENT_READ, "query")
+
+    def listener():
+        srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        srv.bind(("127.0.0.1", 0))
+        srv.listen(8)
+        srv.setblocking(False)
+        sel.register(srv, selectors.EVENT_READ, "listener")
+        return srv
+
+    listeners = [listener()]
+    proofs = 0
+    for r, what in selected(sel, a.hold):
+        if what == "query":
+            data, sender = udp.recvfrom(2048)
+            if data[:4] != MAGIC or len(data) < 23 or data[6] != 1 or data[7:23] in (own, shadowed):
+                continue
+            if not sender[0].startswith("127."):
+                continue
+            if a.fresh and len(listeners) < 200:
+                listeners.append(listener())
+            udp.sendto(answer_datagram(shadowed, listeners[-1].getsockname()[1]), sender)
+        elif what == "listener":
+            try:
+                conn, _ = r.accept()
+            except OSError:
+                continue
+            conn.setblocking(True)
+            conn.settimeout(2)
+            sel.register(conn, selectors.EVENT_READ, "conn")
+        else:
+            try:
+                kind, _ = recv_frame(r)
+            except (Closed, OSError):
+                kind = None
+            if kind == HELLO:
+                r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + shadowed + string("Tessaro")
+                                + os.urandom(32) + os.urandom(16)))
+                continue
+            if kind == PROOF:
+                proofs += 1
+                print("proof %d" % proofs, flush=True)
+            sel.unregister(r)
+            r.close()
+    for key in list(sel.get_map().values()):
+        key.fileobj.close()
+
+
+def run_answers(a):
+    import resource
+    import statistics
+    import threading
+    target = bytes.fromhex(a.target)
+    count = a.count
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = count + 64
+    if soft != resource.RLIM_INFINITY and soft < want:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (want if hard == resource.RLIM_INFINITY else min(want, hard), hard))
+    senders = []
+    for i in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.1.%d.%d" % (i // 250, 1 + i % 250), 0))
+        s.setblocking(False)
+        senders.append(s)
+    udp = discovery_socket(a.port)
+    udp.settimeout(0.5)
+    print("ready", flush=True)
+    where = None
+    end = time.time() + 30
+    while where is None and time.time() < end:
+        try:
+            data, sender = udp.recvfrom(2048)
+        except socket.timeout:
+            continue
+        if data[:4] == MAGIC and len(data) >= 23 and data[6] == 1 and data[7:23] == target:
+            where = sender
+    udp.close()
+    if where is None:
+        raise SystemExit("the manager never asked")
+    assert where[0].startswith("127."), where
+    print("flooding", flush=True)
+    ids = [os.urandom(16) for _ in range(4096)]
+    datagrams = [answer_datagram(ids[i], 1024 + i % 60000) for i in range(len(ids))]
+    stop = threading.Event()
+    sent = [0]
+
+    def flood():
+        start = time.time()
+        n = 0
+        while not stop.is_set():
+            due = int((time.time() - start) * a.rate)
+            while n < due:
+                try:
+                    senders[n % count].sendto(datagrams[n % len(datagrams)], where)
+                except OSError:
+                    pass  # a full buffer: the answer is lost, as on a LAN
+                n += 1
+            time.sleep(0.001)
+        sent[0] = n
+
+    thread = threading.Thread(target=flood)
+    thread.start()
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    probe.bind(("127.0.0.1", 0))
+    waits, lost = [], 0
+    end = time.time() + a.hold
+    while time.time() < end:
+        asked = time.time()
+        probe.sendto(query_datagram(os.urandom(16)), ("127.255.255.255", a.port))
+        answered = None
+        while answered is None and time.time() < asked + 2.0:
+            probe.settimeout(max(0.01, asked + 2.0 - time.time()))
+            try:
+                data, _ = probe.recvfrom(2048)
+            except socket.timeout:
+                break
+            if data[:4] == MAGIC and len(data) >= 23 and data[6] == 2 and data[7:23] == target:
+                answered = time.time() - asked
+        if answered is None:
+            lost += 1
+        else:
+            waits.append(answered * 1000)
+        time.sleep(max(0.0, asked + 0.2 - time.time()))
+    stop.set()
+    thread.join()
+    probe.close()
+    for s in senders:
+        s.close()
+    median = statistics.median(waits) if waits else -1
+    worst = max(waits) if waits else -1
+    print("probes %d lost %d median %.1f worst %.1f" % (len(waits) + lost, lost, median, worst), flush=True)
+    print("sent %d" % sent[0], flush=True)
 
 
 def run_probe(host, tcp_port, my_id):
@@ -615,11 +806,21 @@ def main():
     ap.add_argument("--exchanges", type=int, default=2, help="rogue with --salt: the hellos it answers")
     ap.add_argument("--answering", type=int, default=2, help="fakes: one in this many sends a challenge")
     ap.add_argument("--source", default="", help="fakes: the rogue's own address (127.x.y.z), else the discovery port's")
+    ap.add_argument("--fresh", action="store_true", help="shadow: a new listener for each query")
+    ap.add_argument("--target", default="", help="answers: the id (hex) of the manager flooded")
+    ap.add_argument("--rate", type=int, default=25000, help="answers: datagrams a second")
     a = ap.parse_args()
-    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024}.get(a.mode, 500)
+    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096}.get(a.mode, 500)
     assert a.source == "" or a.source.startswith("127.")
-    assert a.tries <= 100 and a.count <= limit and a.hold <= 40 and a.fill <= 1 << 30 and a.exchanges <= 10
-    assert a.answering >= 1
+    assert a.tries <= 100 and a.count <= limit and a.hold <= 60 and a.fill <= 1 << 30 and a.exchanges <= 10
+    assert a.answering >= 1 and 0 < a.rate <= 100000
+
+    if a.mode == "shadow":
+        run_shadow(a)
+        return
+    if a.mode == "answers":
+        run_answers(a)
+        return
 
     if a.mode == "rogue":
         run_rogue(a)

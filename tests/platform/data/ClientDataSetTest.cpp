@@ -208,6 +208,15 @@ TEST(DataPacket, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
        u"unknown type"},
       {"no fields", "<dataset version=\"1\"></dataset>", u"field list is missing"},
       {"trailing root", head + "</fields><rows/></dataset><dataset/>", u"not a Dravix data file"},
+      {"twice defined, in another case of ß", "<dataset version=\"1\"><fields><field name=\"Stra\xC3\x9F" "e\" "
+       "type=\"int32\"/><field name=\"STRASSE\" type=\"int32\"/></fields></dataset>", u"defined twice"},
+      {"empty rows under many fields", [&] {
+         std::string bytes = head;
+         for (int i = 0; i < 2000; ++i) bytes += "<field name=\"x" + std::to_string(i) + "\" type=\"int32\"/>";
+         bytes += "</fields><rows>";
+         for (int i = 0; i < 2000; ++i) bytes += "<row/>";
+         return bytes + "</rows></dataset>";
+       }(), u"its rows would take more memory"},
   };
   for (const Case& c : cases) {
     try {
@@ -218,6 +227,38 @@ TEST(DataPacket, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
       EXPECT_NE(e.Message().find(c.fault), UString::npos) << c.what << ": " << e.what();
     }
   }
+}
+
+// The fields a file's kind needs are checked before its rows are read: a
+// file with other fields is refused for them, however many rows follow.
+TEST(DataPacket, TheFieldCheckSeesTheFieldsBeforeAnyRow) {
+  const std::string packet = "<dataset version=\"1\"><fields><field name=\"A\" type=\"int32\"/></fields>"
+                             "<rows><row B=\"1\"/></rows></dataset>";
+  std::vector<UString> seen;
+  try {
+    ParseDataPacket(packet, u"k.cds", [&](const std::vector<TFieldDef>& fields) {
+      for (const TFieldDef& f : fields) seen.push_back(f.Name);
+      throw EDataFileError(u"k.cds: the field ID is missing");
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const EDataFileError& e) {
+    EXPECT_EQ(e.Message(), u"k.cds: the field ID is missing");  // not the row's unknown field
+  }
+  EXPECT_EQ(seen, std::vector<UString>{u"A"});
+  // Another failure of the check names the file.
+  try {
+    ParseDataPacket(packet, u"k.cds", [](const std::vector<TFieldDef>&) { throw Exception(u"wrong kind"); });
+    ADD_FAILURE() << "no error";
+  } catch (const EDataFileError& e) {
+    EXPECT_EQ(e.Message(), u"k.cds: wrong kind");
+  }
+  // A check that passes reads the rows as before.
+  EXPECT_THROW(ParseDataPacket(packet, u"k.cds", [](const std::vector<TFieldDef>&) {}), EDataFileError);
+  TClientDataSet ds;
+  ds.LoadFromBytes("<dataset version=\"1\"><fields><field name=\"A\" type=\"int32\"/></fields>"
+                   "<rows><row A=\"7\"/><row/></rows></dataset>",
+                   u"k.cds", [](const std::vector<TFieldDef>& fields) { ASSERT_EQ(fields.size(), 1u); });
+  EXPECT_EQ(ds.RecordCount(), 2);
 }
 
 TEST(ClientDataSet, AFileThatCannotBeReadLeavesTheDataSetClosed) {

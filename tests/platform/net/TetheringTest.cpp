@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -896,6 +897,149 @@ TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
       EXPECT_GE(tries[id], 2) << ToUtf8(id) << " was busy";
     }
   }
+}
+
+// Pairs with every manager a discovery lists, in list order, as the program does.
+void PairWithEveryManagerFound(Node& n) {
+  n.Manager.OnEndManagersDiscovery = [&n](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
+    n.Found = list;
+    n.Discovered = true;
+    for (const auto& info : list)
+      if (info.ManagerText == u"Tessaro") m.PairManager(info);
+  };
+}
+
+bool LinkedTo(const Node& n, const Node& other) {
+  const auto& paired = n.Manager.PairedManagers();
+  return std::any_of(paired.begin(), paired.end(),
+                     [&](const auto& m) { return m.ManagerIdentifier == other.Manager.Identifier(); });
+}
+
+std::string FailuresWith(const Node& n, const Node& other) {
+  std::string why;
+  for (const TPairingFailure& f : n.FailureList)
+    if (f.ManagerIdentifier == other.Manager.Identifier()) why += "; " + ToUtf8(f.Reason);
+  return why;
+}
+
+// A rogue that learned B's id by asking, as anyone may, answers A's every
+// query with that id and a port of its own before B does, answers the hello
+// with a challenge under B's id, takes A's proof and closes. A still pairs
+// with B: what a search leaves out is the transport that took the proof, not
+// the id it was announced with. The rogue that knows it answers from a new
+// port each time: each is tried once, and B still pairs.
+TEST(TetheringAttack, ARogueAnsweringWithARealPeersIdKeepsThatPeerOutOfNoSearch) {
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "a new port for each answer" : "one port");
+    const uint16_t port = FreeUdpPort();
+    Node b(u"Tessaro", u"K7M-code-42", port);
+    std::vector<std::string> args = {"--port", std::to_string(port), "--mode", "shadow", "--hold", "40"};
+    if (fresh) args.push_back("--fresh");
+    PyPeer rogue(args);
+    // The rogue asks; B answers on this loop.
+    EXPECT_EQ(rogue.WaitLine("shadowing"), "shadowing " + ToUtf8(b.Manager.Identifier())) << rogue.Finish(1000);
+    Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
+      s.RediscoverFirstMs = 500;
+      s.RediscoverMaxMs = 1000;
+    });
+    PairWithEveryManagerFound(a);
+    QElapsedTimer clock;
+    clock.start();
+    a.Manager.DiscoverManagers();
+    // B shares this loop: the rogue's answer comes first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const bool paired = WaitFor([&] { return LinkedTo(a, b); }, 25000);
+    EXPECT_TRUE(paired) << "after " << clock.elapsed() << " ms, " << a.Failures << " failed pairings"
+                        << FailuresWith(a, b);
+    EXPECT_FALSE(rogue.WaitLine("proof", 1000).empty()) << "the rogue was never tried";
+    std::cout << (fresh ? "new ports" : "one port") << ": paired after " << clock.elapsed() << " ms, "
+              << a.Failures << " failed pairings\n";
+  }
+}
+
+// One process sends discovery answers, 25,000 a second (and 60,000), each
+// with an id of its own, from 4,096 addresses, from A's first query on,
+// while A searches (it asks again while it has paired with nobody).
+// Meanwhile A's discovery port is asked every 200 ms: A answers every query
+// soon, the answers of the flood cost it little each and its reading leaves
+// the loop its turn however fast they come.
+TEST(TetheringAttack, AFloodOfAnswersDuringASearchLeavesTheLoopFree) {
+  for (const char* rate : {"25000", "60000"}) {
+    SCOPED_TRACE(std::string(rate) + " answers a second");
+    const uint16_t port = FreeUdpPort();
+    Node a(u"Tessaro", u"K7M-code-42", port);
+    PairWithEveryManagerFound(a);  // the fakes' transports say nothing: each pairing gives up soon
+    PyPeer flood({"--port", std::to_string(port), "--mode", "answers", "--target", ToUtf8(a.Manager.Identifier()),
+                  "--count", "4096", "--rate", rate, "--hold", "10"});
+    ASSERT_EQ(flood.WaitLine("ready", 30000), "ready") << flood.Finish(1000);
+    a.Manager.DiscoverManagers();
+    const std::string out = flood.Finish(60000);
+    int probes = 0, lost = 0;
+    double median = -1, worst = -1;
+    for (const std::string& line : flood.Lines())
+      if (line.rfind("probes ", 0) == 0)
+        std::sscanf(line.c_str(), "probes %d lost %d median %lf worst %lf", &probes, &lost, &median, &worst);
+    // Bounds for a loaded machine; without the flood the answers take a few
+    // ms. (Under the address sanitizer the loop turns several times slower:
+    // a probe lost, 2 s, stays the bound of the worst.)
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kWorstMs = 2000;
+#else
+    constexpr double kWorstMs = 1000;
+#endif
+    EXPECT_GE(probes, 30) << out;
+    EXPECT_LE(lost, 1) << out;
+    EXPECT_LT(median, 250) << out;
+    EXPECT_LT(worst, kWorstMs) << out;
+    EXPECT_TRUE(a.Discovered) << "no discovery ended";
+    std::cout << rate << " a second: " << out;
+  }
+}
+
+// A rogue answers every query with 1,024 made-up managers, each of which
+// answers a hello with a valid challenge and takes the proof without ever
+// confirming it. A starts while B is asking too: both try every fake (a
+// stretch of the code each), and each must still check the other's proof
+// before the other stops waiting for the confirmation. The two link, and
+// the link holds for 30 s after it forms.
+TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a bound on time, for the program as built for use";
+#endif
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "1024", "--answering", "1", "--hold",
+                "60"});
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
+  PairWithEveryManagerFound(a);
+  PairWithEveryManagerFound(b);
+  int shutdowns = 0;
+  for (Node* n : {&a, &b})
+    n->Manager.OnRemoteManagerShutdown = [&](TTetheringManager&, const UString&) { ++shutdowns; };
+  QElapsedTimer clock;
+  clock.start();
+  b.Manager.DiscoverManagers();
+  a.Manager.DiscoverManagers();
+  // A's window is still being built: the burst lands before B's answer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, 40000);
+  const qint64 took = clock.elapsed();
+  ASSERT_TRUE(linked) << took << " ms: A's failures with B" << FailuresWith(a, b) << "; B's with A"
+                      << FailuresWith(b, a);
+  int samples = 0, broken = 0;
+  const int before = shutdowns;
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < 30000) {
+    Settle(100);
+    ++samples;
+    if (!LinkedTo(a, b) || !LinkedTo(b, a)) ++broken;
+  }
+  EXPECT_EQ(broken, 0) << "of " << samples << " samples";
+  EXPECT_EQ(shutdowns, before);
+  EXPECT_TRUE(LinkedTo(a, b) && LinkedTo(b, a));
+  std::cout << "linked after " << took << " ms; " << a.Failures << " and " << b.Failures
+            << " fakes given up; held for " << samples << " samples\n";
 }
 
 TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {

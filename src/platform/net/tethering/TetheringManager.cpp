@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/Exception.h"
 
@@ -49,6 +51,10 @@ constexpr int kDiscoveryReceiveBuffer = static_cast<int>(kMaxFoundManagers * (kM
 // Managers remembered, in one search, for having taken a proof and never
 // confirmed it.
 constexpr size_t kMaxUnconfirmed = 4 * kMaxFoundManagers;
+// Datagrams read on one turn of the event loop: the rest wait for the next
+// turn, so that a flood of them leaves the loop's timers and other sockets
+// their turn.
+constexpr int kDatagramBatch = 256;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
 
@@ -91,6 +97,9 @@ struct TPeer {
   TId RemoteId{};
   bool RemoteIdKnown = false;
   UString ExpectedId;  // the manager a pairing was asked for
+  // Its pairing took the place of a link to the same manager that the other
+  // side closed: when it does not pair, that manager is gone.
+  bool ReplacesLink = false;
   UString RemoteText;
   UString ConnectionString;
   std::string Address;    // the other side's IP address
@@ -126,15 +135,37 @@ class TTetheringManager::Impl : public QObject {
   QTcpServer* server_ = nullptr;
   QTimer* discoveryTimer_ = nullptr;
   bool discovering_ = false;
-  std::vector<TTetheringManagerInfo> found_;
-  std::map<std::string, size_t> foundPerAddress_;  // answers kept from each address
+  // The answers of the discovery under way. Each answer costs the same
+  // whatever the list holds: anyone may send them as fast as they like.
+  struct TFound {
+    TTetheringManagerInfo Info;
+    size_t Address = 0;  // in answerAddresses_
+    bool Dropped = false;  // made room for another address's answer
+  };
+  std::vector<TFound> found_;
+  size_t foundKept_ = 0;
+  std::unordered_set<UString> foundKeys_;  // id and connection string of each answer seen
+  struct TAnswerAddress {
+    std::string Address;
+    std::vector<size_t> Kept;  // its answers kept, in found_, in the order they came
+    size_t InBucket = 0;       // its place in answerBuckets_[Kept.size()]
+  };
+  std::vector<TAnswerAddress> answerAddresses_;
+  std::unordered_map<std::string, size_t> answerAddressIndex_;
+  // The addresses by the number of their answers kept, and the largest such number.
+  std::vector<std::vector<size_t>> answerBuckets_;
+  size_t mostAnswers_ = 0;
+  bool answersDue_ = false;  // a read of the answers left waiting is posted
+  bool queriesDue_ = false;
   // A search: a discovery started by DiscoverManagers, asked again while
   // nobody is paired.
   QTimer* rediscoverTimer_ = nullptr;
   std::chrono::steady_clock::time_point searchStart_{};
   int rediscoverDelayMs_ = 0;
-  // Managers (by id and by address:port) that took this manager's proof in
-  // this search and never confirmed it: not tried again in it.
+  // The transports (address:port) that took this manager's proof in this
+  // search and never confirmed it: not tried again in it. Not the id they
+  // announced: anyone may answer with another manager's id, and only a
+  // pairing proves one.
   std::set<UString> unconfirmed_;
   std::vector<TTetheringManagerInfo> paired_;
   std::vector<TTetheringProfileInfo> remoteProfiles_;
@@ -172,6 +203,8 @@ class TTetheringManager::Impl : public QObject {
   std::vector<TStretch> stretches_;
   int stretching_ = 0;
   uint64_t nextOrder_ = 0;
+  // Whether the stretch started last was for a pairing this manager asked for.
+  bool lastStretchOwn_ = false;
   // Pairings asked for, waiting their turn: those asked for after a later
   // discovery first, in the order asked.
   struct TWaiting {
@@ -181,7 +214,7 @@ class TTetheringManager::Impl : public QObject {
   std::deque<TWaiting> toPair_;
   uint64_t round_ = 0;  // discoveries started
   // The managers waiting in toPair_ or being paired by a connection this
-  // manager opened.
+  // manager opened, by their id and connection string together (CandidateKey).
   std::set<UString> underway_;
   uint64_t nextSerial_ = 0;
   QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
@@ -257,8 +290,7 @@ class TTetheringManager::Impl : public QObject {
     toPair_.clear();
     underway_.clear();
     unconfirmed_.clear();
-    found_.clear();
-    foundPerAddress_.clear();
+    ClearAnswers();
     for (TStretch& st : stretches_) OPENSSL_cleanse(st.Code.data(), st.Code.size());
     stretches_.clear();
     for (TTetheringAppProfile* p : profiles_) p->connected_.clear();
@@ -314,8 +346,7 @@ class TTetheringManager::Impl : public QObject {
     }
     rediscoverTimer_->stop();
     ++round_;
-    found_.clear();
-    foundPerAddress_.clear();
+    ClearAnswers();
     discovering_ = true;
     TDiscoveryDatagram q;
     q.Kind = TDatagramKind::Query;
@@ -327,24 +358,21 @@ class TTetheringManager::Impl : public QObject {
   }
 
   void EndDiscovery() {
-    ReadAnswers();  // those that came since the last turn
+    ReadAnswers();  // those that came since the last turn (a batch of them)
     discovering_ = false;
     // Anyone may answer for as many managers as it likes: the list takes the
     // first answer from each address, then the second from each, and so on,
     // so that the pairings asked for in list order reach every address soon.
-    // Managers that took a proof in this search and never confirmed it are
-    // left out.
-    std::map<std::string, size_t> seen;
+    std::vector<size_t> seen(answerAddresses_.size(), 0);
     std::vector<std::pair<size_t, size_t>> order;  // (answers from its address before it, where it came)
-    order.reserve(found_.size());
+    order.reserve(foundKept_);
     for (size_t i = 0; i < found_.size(); ++i)
-      if (!Unconfirmed(found_[i])) order.emplace_back(seen[AddressOf(found_[i])]++, i);
+      if (!found_[i].Dropped) order.emplace_back(seen[found_[i].Address]++, i);
     std::sort(order.begin(), order.end());
     std::vector<TTetheringManagerInfo> list;
-    list.reserve(found_.size());
-    for (const auto& [rank, at] : order) list.push_back(found_[at]);
-    found_.clear();
-    foundPerAddress_.clear();
+    list.reserve(order.size());
+    for (const auto& [rank, at] : order) list.push_back(std::move(found_[at].Info));
+    ClearAnswers();
     if (paired_.empty() && settings_.RediscoverForMs > 0) {
       const auto asked = std::chrono::steady_clock::now() - searchStart_;
       if (asked + std::chrono::milliseconds(rediscoverDelayMs_) <= std::chrono::milliseconds(settings_.RediscoverForMs)) {
@@ -355,14 +383,47 @@ class TTetheringManager::Impl : public QObject {
     if (owner_.OnEndManagersDiscovery) Guard([&] { owner_.OnEndManagersDiscovery(owner_, list); });
   }
 
-  // The IP address of a manager's connection string.
-  static std::string AddressOf(const TTetheringManagerInfo& m) {
-    const std::string where = ToUtf8(m.ConnectionString);
-    return where.substr(0, where.rfind(':'));
+  void ClearAnswers() {
+    found_.clear();
+    foundKept_ = 0;
+    foundKeys_.clear();
+    answerAddresses_.clear();
+    answerAddressIndex_.clear();
+    answerBuckets_.clear();
+    mostAnswers_ = 0;
+  }
+
+  // What a search tells candidates apart by: the id a manager announced and
+  // where it said it listens. Two answers with one id and different
+  // transports are two candidates until a pairing proves which holds the id.
+  static UString CandidateKey(UStringView id, UStringView connectionString) {
+    UString key(id);
+    key += u'@';
+    key += connectionString;
+    return key;
+  }
+  static UString CandidateKey(const TTetheringManagerInfo& m) {
+    return CandidateKey(m.ManagerIdentifier, m.ConnectionString);
+  }
+
+  // Runs read on the next turn of the loop when it left datagrams waiting
+  // (due keeps it posted once).
+  template <typename F>
+  void ReadLater(bool& due, F read) {
+    if (due) return;
+    due = true;
+    Post([this, &due, read] {
+      due = false;
+      if (enabled_) read();
+    });
   }
 
   void ReadQueries() {
-    while (listener_ && listener_->hasPendingDatagrams()) {
+    for (int n = 0; listener_ && listener_->hasPendingDatagrams(); ++n) {
+      if (n == kDatagramBatch) {
+        ReadLater(queriesDue_, [this] { ReadQueries(); });
+        return;
+      }
       QNetworkDatagram d = listener_->receiveDatagram(kMaxDatagram + 1);
       auto q = DecodeDatagram(AsBytes(d.data()));
       if (!q || q->Kind != TDatagramKind::Query || q->ManagerId == id_ || q->Version != kProtocolVersion) continue;
@@ -383,46 +444,91 @@ class TTetheringManager::Impl : public QObject {
   }
 
   void ReadAnswers() {
-    while (query_ && query_->hasPendingDatagrams()) {
+    for (int n = 0; query_ && query_->hasPendingDatagrams(); ++n) {
+      if (n == kDatagramBatch) {
+        ReadLater(answersDue_, [this] { ReadAnswers(); });
+        return;
+      }
       QNetworkDatagram d = query_->receiveDatagram(kMaxDatagram + 1);
       if (!discovering_) continue;
       auto a = DecodeDatagram(AsBytes(d.data()));
       if (!a || a->Kind != TDatagramKind::Answer || a->ManagerId == id_ || a->Version != kProtocolVersion) continue;
-      UString id = IdUText(a->ManagerId);
-      if (std::any_of(found_.begin(), found_.end(), [&](const auto& m) { return m.ManagerIdentifier == id; }))
-        continue;
       const std::string address = AddressText(d.senderAddress());
-      TTetheringManagerInfo info{id, a->Text, FromUtf8(address + ":" + std::to_string(a->TcpPort))};
+      TTetheringManagerInfo info{IdUText(a->ManagerId), a->Text,
+                                 FromUtf8(address + ":" + std::to_string(a->TcpPort))};
+      UString key = CandidateKey(info);
       // Managers whose pairing is under way take no place: asking for them
       // again would change nothing.
-      if (Unconfirmed(info) || underway_.contains(id)) continue;
-      if (found_.size() >= kMaxFoundManagers && !MakeRoomForAnswer(address)) continue;
-      found_.push_back(std::move(info));
-      ++foundPerAddress_[address];
+      if (foundKeys_.contains(key) || Unconfirmed(info) || underway_.contains(key)) continue;
+      if (KeepAnswer(std::move(info), address)) foundKeys_.insert(std::move(key));
     }
   }
 
-  // With the list of answers full, the first answer from another address
-  // takes the place of the last one kept from the address that answered for
-  // the most managers.
-  bool MakeRoomForAnswer(const std::string& address) {
-    if (foundPerAddress_.contains(address)) return false;
-    auto most = std::max_element(foundPerAddress_.begin(), foundPerAddress_.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (most == foundPerAddress_.end() || most->second < 2) return false;
-    const std::string crowded = most->first;
-    for (auto it = found_.rbegin(); it != found_.rend(); ++it)
-      if (AddressOf(*it) == crowded) {
-        found_.erase(std::next(it).base());
-        break;
-      }
-    --most->second;
+  // Keeps an answer; false when the list is full. With the list full, the
+  // first answer from another address takes the place of the last one kept
+  // from an address that answered for the most managers. Only addresses with
+  // an answer kept are counted: all of this stays within a few times the
+  // list's size, however many answer.
+  bool KeepAnswer(TTetheringManagerInfo info, const std::string& address) {
+    auto it = answerAddressIndex_.find(address);
+    if (foundKept_ >= kMaxFoundManagers) {
+      if ((it != answerAddressIndex_.end() && !answerAddresses_[it->second].Kept.empty()) || mostAnswers_ < 2)
+        return false;
+      TAnswerAddress& crowded = answerAddresses_[answerBuckets_[mostAnswers_].back()];
+      found_[crowded.Kept.back()].Dropped = true;
+      crowded.Kept.pop_back();
+      --foundKept_;
+      MoveToBucket(crowded, mostAnswers_);
+    }
+    if (it == answerAddressIndex_.end()) {
+      it = answerAddressIndex_.emplace(address, answerAddresses_.size()).first;
+      answerAddresses_.push_back({address, {}, 0});
+    }
+    if (found_.size() >= 2 * kMaxFoundManagers) CompactAnswers();
+    TAnswerAddress& from = answerAddresses_[it->second];
+    found_.push_back({std::move(info), it->second, false});
+    from.Kept.push_back(found_.size() - 1);
+    ++foundKept_;
+    MoveToBucket(from, from.Kept.size() - 1);
     return true;
   }
 
-  bool Unconfirmed(const TTetheringManagerInfo& m) const {
-    return unconfirmed_.contains(m.ManagerIdentifier) || unconfirmed_.contains(m.ConnectionString);
+  // Moves an address from the bucket of count answers (its number before
+  // one was added or taken) to that of its answers kept now.
+  void MoveToBucket(TAnswerAddress& a, size_t count) {
+    const size_t now = a.Kept.size();
+    const size_t self = static_cast<size_t>(&a - answerAddresses_.data());
+    if (count > 0) {
+      std::vector<size_t>& old = answerBuckets_[count];
+      const size_t last = old.back();
+      old[a.InBucket] = last;
+      answerAddresses_[last].InBucket = a.InBucket;
+      old.pop_back();
+    }
+    if (now > 0) {
+      if (answerBuckets_.size() <= now) answerBuckets_.resize(now + 1);
+      a.InBucket = answerBuckets_[now].size();
+      answerBuckets_[now].push_back(self);
+    }
+    mostAnswers_ = std::max(mostAnswers_, now);
+    while (mostAnswers_ > 0 && answerBuckets_[mostAnswers_].empty()) --mostAnswers_;
   }
+
+  // Drops the answers that made room for others, once they are as many as
+  // those kept.
+  void CompactAnswers() {
+    std::vector<TFound> kept;
+    kept.reserve(foundKept_ + 1);
+    for (TAnswerAddress& a : answerAddresses_) a.Kept.clear();
+    for (TFound& f : found_) {
+      if (f.Dropped) continue;
+      answerAddresses_[f.Address].Kept.push_back(kept.size());
+      kept.push_back(std::move(f));
+    }
+    found_ = std::move(kept);
+  }
+
+  bool Unconfirmed(const TTetheringManagerInfo& m) const { return unconfirmed_.contains(m.ConnectionString); }
 
   // ---- connections
 
@@ -650,7 +756,8 @@ class TTetheringManager::Impl : public QObject {
       Post([this, list] { EndProfiles(list); });
       return;
     }
-    if (underway_.contains(info.ManagerIdentifier)) return;  // already pairing, or waiting its turn
+    const UString key = CandidateKey(info);
+    if (underway_.contains(key)) return;  // already pairing, or waiting its turn
     if (toPair_.size() >= kMaxFoundManagers) {
       TPairingFailure f{info.ManagerIdentifier, u"", u"too many pairings waiting", 0};
       Post([this, f] { ReportFailure(f); });
@@ -664,7 +771,7 @@ class TTetheringManager::Impl : public QObject {
     // wait behind that burst when it is found again.
     auto at = std::partition_point(toPair_.begin(), toPair_.end(), [&](const TWaiting& w) { return w.Round >= round_; });
     toPair_.insert(at, {info, round_});
-    underway_.insert(info.ManagerIdentifier);
+    underway_.insert(key);
     StartPairings();
   }
 
@@ -674,7 +781,7 @@ class TTetheringManager::Impl : public QObject {
       const TTetheringManagerInfo info = toPair_.front().Info;
       toPair_.pop_front();
       if (!LinkOf(info.ManagerIdentifier) && Open(info)) continue;
-      underway_.erase(info.ManagerIdentifier);
+      underway_.erase(CandidateKey(info));
     }
   }
 
@@ -703,9 +810,13 @@ class TTetheringManager::Impl : public QObject {
   void UnPair(const TTetheringManagerInfo& info) {
     const UString id = info.ManagerIdentifier;  // info may be an entry of paired_
     std::erase_if(toPair_, [&](const auto& w) { return w.Info.ManagerIdentifier == id; });
-    underway_.erase(id);
+    const UString prefix = CandidateKey(id, u"");
+    std::erase_if(underway_, [&](const UString& key) { return key.starts_with(prefix); });
     for (auto& p : peers_)
-      if (!p->Closed && ((p->RemoteIdKnown && IdUText(p->RemoteId) == id) || p->ExpectedId == id)) Close(*p);
+      if (!p->Closed && ((p->RemoteIdKnown && IdUText(p->RemoteId) == id) || p->ExpectedId == id)) {
+        p->ReplacesLink = false;  // asked for: no news of a manager gone
+        Close(*p);
+      }
     Forget(id);
   }
 
@@ -822,18 +933,25 @@ class TTetheringManager::Impl : public QObject {
     RunStretches();
   }
 
-  // Starts waiting stretches while threads are free: the pairings this
-  // manager asked for first, then the proof of the address that had the
-  // fewest checks (the oldest of those), so that no address's proofs keep
-  // another's waiting.
+  // Starts waiting stretches while threads are free. The pairings this
+  // manager asked for and the proofs of others take turns when both wait:
+  // a manager that asks for many pairings (a burst of answers makes it) must
+  // still check a real peer's proof before that peer stops waiting for the
+  // confirmation, and proofs sent by anyone must not hold up its own
+  // pairings. Its own go in the order asked; of the others', the proof of
+  // the address that had the fewest checks (the oldest of those) goes first,
+  // so that no address's proofs keep another's waiting.
   void RunStretches() {
     while (stretching_ < kStretchThreads && !stretches_.empty()) {
-      auto rank = [this](const TStretch& st) {
-        return std::tuple(st.Initiator ? 0 : 1, st.Initiator ? 0 : Served(st.Address), st.Order);
-      };
-      size_t next = 0;
-      for (size_t i = 1; i < stretches_.size(); ++i)
-        if (rank(stretches_[i]) < rank(stretches_[next])) next = i;
+      bool own = false, others = false;
+      for (const TStretch& st : stretches_) (st.Initiator ? own : others) = true;
+      const bool takeOwn = own && (!others || !lastStretchOwn_);
+      auto rank = [this](const TStretch& st) { return std::tuple(st.Initiator ? 0 : Served(st.Address), st.Order); };
+      size_t next = stretches_.size();
+      for (size_t i = 0; i < stretches_.size(); ++i)
+        if (stretches_[i].Initiator == takeOwn && (next == stretches_.size() || rank(stretches_[i]) < rank(stretches_[next])))
+          next = i;
+      lastStretchOwn_ = takeOwn;
       TStretch st = std::move(stretches_[next]);
       stretches_.erase(stretches_.begin() + static_cast<ptrdiff_t>(next));
       TPeer* p = PeerBySerial(st.Serial);
@@ -926,11 +1044,22 @@ class TTetheringManager::Impl : public QObject {
         const TMac proof = DecodeProof(frame);
         p.ProofReceived = true;
         p.ProofAt = std::chrono::steady_clock::now();
+        // The initiator waits HandshakeTimeoutMs for the confirmation from
+        // when it sent its proof: the check may take as long, less a margin
+        // for the way back.
+        p.Timer->start(ConfirmWithinMs());
         const std::string code = ToUtf8(PasswordFor(p));
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         DeriveKey(p, code, [this, proof](TPeer& q) {
           if (!SameMac(proof, PairingProof(true, q.Key, q.Transcript)))
             throw EProtocolError(std::string_view("wrong pairing code"));
+          // Past its time the other side may have given up: a confirmation
+          // now could pair this side alone. The proof was right: the address
+          // is not charged a failure.
+          if (std::chrono::steady_clock::now() - q.ProofAt >= std::chrono::milliseconds(ConfirmWithinMs())) {
+            Refuse(q, u"its proof waited too long");
+            return;
+          }
           Send(q, EncodeProof(PairingProof(false, q.Key, q.Transcript), TMessageType::Confirm));
           Paired(q);
         });
@@ -948,6 +1077,9 @@ class TTetheringManager::Impl : public QObject {
     }
   }
 
+  // How long after a proof came it may still be confirmed.
+  int ConfirmWithinMs() const { return std::max(1, settings_.HandshakeTimeoutMs - settings_.HandshakeTimeoutMs / 5); }
+
   // The id of the manager that opened a connection.
   const TId& OpenerOf(const TPeer& p) const { return p.Initiator ? id_ : p.RemoteId; }
 
@@ -958,7 +1090,7 @@ class TTetheringManager::Impl : public QObject {
     p.In = std::make_unique<TSealer>(p.Initiator ? keys.ResponderToInitiator : keys.InitiatorToResponder);
     p.Key.fill(0);
     p.Reader.SetLimit(static_cast<size_t>(settings_.MaxStreamSize) + kFrameOverhead);
-    if (p.Initiator) underway_.erase(p.ExpectedId);
+    if (p.Initiator) underway_.erase(CandidateKey(p.ExpectedId, p.ConnectionString));
     if (!p.Initiator) attempts_.erase(p.Address);
     const UString remote = IdUText(p.RemoteId);
     // Two managers that paired with each other at once keep the connection
@@ -1085,13 +1217,12 @@ class TTetheringManager::Impl : public QObject {
     // whose proof cost a stretch of the code counts against its address.
     const bool attempt = p.Initiator || p.Stretched;
     if (!p.Initiator && p.Stretched) f.RetryDelayMs = ChargeFailure(p.Address);
-    // One that took the proof and never confirmed it is not tried again in
-    // this search; one that was busy (turned the connection away, did not
-    // answer in time) is, when the search asks again.
-    if (p.Initiator && p.ProofSent && unconfirmed_.size() < kMaxUnconfirmed) {
-      if (!p.ExpectedId.empty()) unconfirmed_.insert(p.ExpectedId);
-      unconfirmed_.insert(p.ConnectionString);
-    }
+    // The transport that took the proof and never confirmed it is not tried
+    // again in this search, whatever id it is announced with; one that was
+    // busy (turned the connection away, did not answer in time) is, when the
+    // search asks again. The id it said it had proves nothing: another
+    // manager's id, answered from elsewhere, must not keep that manager out.
+    if (p.Initiator && p.ProofSent && unconfirmed_.size() < kMaxUnconfirmed) unconfirmed_.insert(p.ConnectionString);
     Close(p);
     if (attempt) Post([this, f] { ReportFailure(f); });
   }
@@ -1106,6 +1237,20 @@ class TTetheringManager::Impl : public QObject {
     const UString manager = IdUText(p.RemoteId);
     Close(p);
     if (LinkOf(manager)) return;  // another connection carries the pairing
+    // Two managers that paired both ways at once keep one connection (see
+    // Paired): the other side may have closed this one for the connection
+    // this manager opened, whose confirmation is still on its way. The
+    // manager is gone only when that one does not pair.
+    for (auto& q : peers_)
+      if (!q->Closed && q->Initiator && q->ProofSent && q->State == TPeer::TState::AwaitConfirm &&
+          q->RemoteId == p.RemoteId) {
+        q->ReplacesLink = true;
+        return;
+      }
+    Gone(manager);
+  }
+
+  void Gone(const UString& manager) {
     Forget(manager);
     Post([this, manager] {
       if (owner_.OnRemoteManagerShutdown) Guard([&] { owner_.OnRemoteManagerShutdown(owner_, manager); });
@@ -1121,7 +1266,7 @@ class TTetheringManager::Impl : public QObject {
       Account(p.Address, now).PendingMs += Age(p, p.ProofReceived ? p.ProofAt : now);
     }
     if (p.Initiator && HoldsPlace(p)) Post([this] { StartPairings(); });
-    if (p.Initiator && p.State != TPeer::TState::Paired) underway_.erase(p.ExpectedId);
+    if (p.Initiator && p.State != TPeer::TState::Paired) underway_.erase(CandidateKey(p.ExpectedId, p.ConnectionString));
     // A proof that waits for a stretch waits no more.
     std::erase_if(stretches_, [&](TStretch& st) {
       if (st.Serial != p.Serial) return false;
@@ -1137,6 +1282,10 @@ class TTetheringManager::Impl : public QObject {
     socket->deleteLater();
     TPeer* raw = &p;
     Post([this, raw] { std::erase_if(peers_, [raw](const auto& q) { return q.get() == raw; }); });
+    if (p.ReplacesLink && p.State != TPeer::TState::Paired && enabled_) {
+      const UString manager = IdUText(p.RemoteId);
+      if (!LinkOf(manager)) Gone(manager);
+    }
   }
 };
 

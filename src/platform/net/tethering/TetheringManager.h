@@ -57,8 +57,9 @@ struct TTetheringSettings {
   // nobody, a manager asks again: RediscoverFirstMs after a discovery ends,
   // then each time half as long again, up to RediscoverMaxMs, until
   // RediscoverForMs have passed since DiscoverManagers was called (0: it
-  // asks once). Managers that took its proof and never confirmed it are left
-  // out of the lists of that time; those that were busy are listed again.
+  // asks once). The transports (address and port) that took its proof and
+  // never confirmed it are left out of the lists of that time, whatever id
+  // they are announced with; those that were busy are listed again.
   int RediscoverFirstMs = 2000;
   int RediscoverMaxMs = 5000;
   int RediscoverForMs = 60000;
@@ -150,7 +151,9 @@ class TTetheringManager {
   // again (see RediscoverFirstMs), each time followed by
   // OnEndManagersDiscovery. The list holds the first answer from each
   // address, then the second from each, and so on; it leaves out the
-  // managers whose pairing this manager has under way or waiting.
+  // managers whose pairing this manager has under way or waiting. An id is
+  // proved only by a pairing: answers with one id and different transports
+  // are listed apart.
   void DiscoverManagers(int timeoutMs = -1);
   // Connects and pairs; when it has paired, the profile lists are exchanged
   // and OnEndProfilesDiscovery follows. A failed pairing calls

@@ -1,0 +1,1 @@
+<dataset version='1'><fields><field name='Straße' type='int32'/><field name='STRASSE' type='int32'/></fields><rows><row/></rows></dataset>
