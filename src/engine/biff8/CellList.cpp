@@ -219,9 +219,12 @@ void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
   AddRow(list);
 }
 
-void TCellList::ReserveRows(int64_t rows) {
+int64_t TCellList::ReserveRows(int64_t rows, int64_t mostBytes) {
   const auto wanted = static_cast<int32_t>(std::min<int64_t>(rows, 65536));
-  if (wanted > rows_.GetCapacity()) rows_.SetCapacity(wanted);
+  const int64_t bytes = (int64_t{wanted} - rows_.GetCapacity()) * int64_t{sizeof(void*)};
+  if (bytes <= 0 || bytes > mostBytes) return 0;
+  rows_.SetCapacity(wanted);
+  return bytes;
 }
 
 int64_t TCellList::ReserveCells(const TXlsCellRange& range, int64_t sourceBytes, int64_t mostBytes) {

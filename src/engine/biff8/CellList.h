@@ -91,8 +91,10 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // A second ROW record of a row is dropped.
   void SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record);
   // Room for the rows a sheet's DIMENSIONS announces, so the row index does
-  // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8 sheet).
-  void ReserveRows(int64_t rows);
+  // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8
+  // sheet); nothing when that takes more than mostBytes. Returns the bytes
+  // taken.
+  int64_t ReserveRows(int64_t rows, int64_t mostBytes);
   // Room for the cells of range (0-based, ordered), as an .xlsx sheet's
   // dimension announces it: the row index and the storage of the rows. The
   // dimension is only what the file claims: no more is taken than
