@@ -766,6 +766,22 @@ void TCellList::RowRecordsAround(int32_t row, int32_t& before, int32_t& after) c
   }
 }
 
+const TRowHeightSums& TCellList::RowHeightSums(int32_t maxRow) const {
+  const THeightSumsKey key{RowsVersion(), TRowHeightsGeneration::Current(), Count(), maxRow};
+  if (key == heightSumsKey_) return heightSums_;
+  TRowHeightSums sums;
+  const int32_t last = std::min(Count() - 1, maxRow);
+  for (int32_t row = 0; row <= last; ++row) {
+    const TCellAndRowRecordList* list = GetRowList(row);
+    if (list == nullptr || !list->RowRecord) continue;
+    const TRowRecord& r = *list->RowRecord;
+    sums.AddRun(row + 1, row + 1, r.IsHidden() ? 0 : r.Height);
+  }
+  heightSums_ = std::move(sums);
+  heightSumsKey_ = key;
+  return heightSums_;
+}
+
 std::unique_ptr<TRowRecord> TCellList::NewRowRecord() const {
   int32_t height = 255;
   if (defaultRowHeight_ && defaultRowHeight_->DataSize() >= 4) height = defaultRowHeight_->GetUInt16(2);

@@ -98,6 +98,32 @@ class TWidthJumps {
     return Settled(cell, offset(at + error), offset(at - error), cell <= lastKept);
   }
 
+  // FindAfter's walk from the start of cell 1 where every cell after it up
+  // to the far one has a size of its own, so that the walk adds their sizes
+  // one at a time: the sums hold what it adds up bit for bit, and so settle
+  // the far cell and its offset also where the walk ends on a cell's edge.
+  // Nothing where a cell of the default size comes first.
+  std::optional<std::pair<int32_t, int32_t>> AfterFromFirst(double extent, int32_t limit,
+                                                            double denominator) const {
+    // What the walk holds after cell c: the sizes of cells 1 to c.
+    const auto reached = [&](int32_t c) { return sums_.SizesBefore(c + 1, defaultWidth_, divisor_); };
+    const int32_t end = limit + 1;
+    int32_t low = 1, high = end;  // the first cell that reaches the extent, or end
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if (extent <= reached(mid))
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    const int32_t cell = low;
+    if (sums_.DefaultsBefore(cell + 1) > 0) return std::nullopt;
+    const double cellSize = Size(cell);
+    const double remaining = reached(cell);
+    const int32_t offset = cellSize == 0 ? 0 : RoundToInt((cellSize - (remaining - extent)) / cellSize * denominator);
+    return std::pair{cell, offset};
+  }
+
   // FindBefore's walk up from last: the first cell and its offset.
   std::optional<std::pair<int32_t, int32_t>> Before(int32_t last, double extent, double denominator) const {
     // What is left after the cells from c to last; the walk stops at the
@@ -207,6 +233,33 @@ class TColSizes {
   double AddSizesOf(int32_t col) const;
 };
 
+// The heights of rows in one unit: each row's height units over divisor, as
+// ExcelMetrics gives them; walks down many rows of heights of their own take
+// the sheet's sums of heights where the workbook keeps them.
+class TRowSizes {
+ public:
+  TRowSizes(const IRowColSize& workbook, double divisor)
+      : workbook_(workbook),
+        divisor_(divisor),
+        sums_(workbook.GetRowHeightSums()),
+        defaultHeight_(workbook.GetDefaultRowHeight()) {}
+
+  double operator()(int32_t row) const { return ExcelMetrics::RowHeightUnits(workbook_, row) / divisor_; }
+  TCellRun Run(int32_t row) const { return DefaultRowRun(workbook_, row); }
+  std::optional<TWidthJumps> Jumps() const {
+    if (sums_ == nullptr) return std::nullopt;
+    return TWidthJumps(*sums_, defaultHeight_, divisor_);
+  }
+  // The sizes of rows 1 to row - 1 added up from 0 one after another.
+  double SizesBefore(int32_t row) const;
+
+ private:
+  const IRowColSize& workbook_;
+  double divisor_;
+  const TRowHeightSums* sums_;
+  int32_t defaultHeight_;
+};
+
 // How many whole cells of one size an extent passes at once, leaving two
 // for the walk cell by cell to settle as it always did; at most count.
 int64_t CellsToSkip(double extent, double size, int64_t count) {
@@ -269,6 +322,13 @@ double TColSizes::AddSizesOf(int32_t col) const {
   return AddSizes(0.0, 1, col, *this, [&](int32_t c) { return Run(c); });
 }
 
+double TRowSizes::SizesBefore(int32_t row) const {
+  // The sums hold the rows up to the sheet's last; the walk takes the rows
+  // past it at the default height too.
+  if (sums_ != nullptr && row <= DzvConsts::MaxRow() + 2) return sums_->SizesBefore(row, defaultHeight_, divisor_);
+  return AddSizes(0.0, 1, row, *this, [&](int32_t r) { return Run(r); });
+}
+
 // The extent from (first, d1) to (second, d2) in units of size(), with
 // offsets in 1/denominator of a row or column.
 template <typename Size, typename Run>
@@ -287,12 +347,15 @@ double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double de
 // offset `start` into `first`. Returns the far cell and its offset.
 template <typename Size, typename Run>
 std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
-                                      Size size, Run run, const TWidthJumps* jumps) {
+                                      Size size, Run run, const TWidthJumps* jumps, bool ownSizesOneByOne) {
   int32_t cell = first;
   double remaining = size(cell) - start;
   // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
-  if (jumps != nullptr && extent > remaining && cell <= limit)
+  if (jumps != nullptr && extent > remaining && cell <= limit) {
     if (const auto jumped = jumps->After(first, remaining, extent, limit, limit - 1, denominator)) return *jumped;
+    if (ownSizesOneByOne && first == 1 && start == 0)
+      if (const auto exact = jumps->AfterFromFirst(extent, limit, denominator)) return *exact;
+  }
   while (extent > remaining && cell <= limit) {
     if (cell < limit) {
       const double nextSize = size(cell + 1);
@@ -347,11 +410,14 @@ struct TAxis {
   int32_t First, Offset1, Second, Offset2;
 };
 
+// With ownSizesOneByOne the walk takes each cell of a size of its own one at
+// a time (as over rows, whose runs are the rows of the default height).
 template <typename Size, typename Run>
 TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
-                Size size, Run run, const TWidthJumps* jumps = nullptr) {
+                Size size, Run run, const TWidthJumps* jumps = nullptr, bool ownSizesOneByOne = false) {
   TAxis axis{first, offset, 0, 0};
-  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run, jumps);
+  std::tie(axis.Second, axis.Offset2) =
+      FindAfter(first, start, extent, last + 1, denominator, size, run, jumps, ownSizesOneByOne);
   if (axis.Second > last) {
     std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run, jumps);
     axis.Second = last;
@@ -413,8 +479,10 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
   a.AnchorFlags = anchorFlags;
   const TCellPoint p = PixelsToCell(row1, dy1, col1, dx1, wb, true);
 
+  const TRowSizes rowSizes(wb, 15.0);  // as ExcelMetrics::RowHeightPixels
+  const std::optional<TWidthJumps> rowJumps = rowSizes.Jumps();
   const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
-                               [&](int32_t r) { return DefaultRowRun(wb, r); });
+                               [&](int32_t r) { return DefaultRowRun(wb, r); }, rowJumps ? &*rowJumps : nullptr, true);
   const std::optional<TWidthJumps> jumps = colWidth.Jumps();
   const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
                                [&](int32_t c) { return colWidth.Run(c); }, jumps ? &*jumps : nullptr);
@@ -516,8 +584,7 @@ double TClientAnchor::GetDy1PointsF(const IRowColSize& workbook) const {
 }
 
 TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
-  auto rowRun = [&](int32_t r) { return DefaultRowRun(workbook, r); };
-  double top = AddSizes(0.0, 1, Row1, [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); }, rowRun);
+  double top = TRowSizes(workbook, 15.0).SizesBefore(Row1);
   top += GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(workbook, Row1);
   const TColSizes width(workbook, ExcelMetrics::ColMultDisplay(workbook));
   double left = width.SizesBefore(Col1);
