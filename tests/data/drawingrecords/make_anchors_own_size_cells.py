@@ -10,14 +10,12 @@ usage: make_anchors_own_size_cells.py OUT.xlsx N rows|cols
         row, inside the columns.
 """
 
+import os
 import sys
-import zipfile
 
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
-XDR = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
-A = "http://schemas.openxmlformats.org/drawingml/2006/main"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_anchors_own_width_columns import A, MAIN, REL, XDR, write_package  # noqa: E402
+
 EMU_PER_POINT = 12700
 
 
@@ -51,28 +49,7 @@ def main():
     cols, rows, shapes = rows_book(count) if kind == "rows" else cols_book(count)
     sheet = ('<worksheet xmlns="%s" xmlns:r="%s">%s<sheetData>%s</sheetData><drawing r:id="rId1"/></worksheet>'
              % (MAIN, REL, cols, rows))
-    drawing = '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s">%s</xdr:wsDr>' % (XDR, A, shapes)
-    types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
-             'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
-             'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/'
-             'workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-             '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
-             'officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/drawings/drawing1.xml" '
-             'ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/></Types>')
-
-    def rels(kind, target):
-        return ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s"><Relationship Id="rId1" '
-                'Type="%s/%s" Target="%s"/></Relationships>' % (PKG_REL, REL, kind, target))
-
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("[Content_Types].xml", types)
-        z.writestr("_rels/.rels", rels("officeDocument", "xl/workbook.xml"))
-        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Sheet1" sheetId="1" '
-                   'r:id="rId1"/></sheets></workbook>' % (MAIN, REL))
-        z.writestr("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml"))
-        z.writestr("xl/worksheets/sheet1.xml", sheet)
-        z.writestr("xl/worksheets/_rels/sheet1.xml.rels", rels("drawing", "../drawings/drawing1.xml"))
-        z.writestr("xl/drawings/drawing1.xml", drawing)
+    write_package(out, sheet, '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s">%s</xdr:wsDr>' % (XDR, A, shapes))
 
 
 if __name__ == "__main__":

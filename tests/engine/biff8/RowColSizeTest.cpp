@@ -253,7 +253,8 @@ double PixelsBefore(IRowColSize& sizes, int32_t col) {
 
 void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t row, double dy, int32_t col, double dx,
                              double height, double width) {
-  SCOPED_TRACE(::testing::Message() << "col " << col << " dx " << dx << " width " << width);
+  SCOPED_TRACE(::testing::Message() << "row " << row << " dy " << dy << " height " << height << " col " << col
+                                    << " dx " << dx << " width " << width);
   // An offset past what an anchor holds is a range error either way.
   const auto sized = [&](IRowColSize& by, bool& outOfRange) {
     try {
@@ -272,11 +273,17 @@ void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t ro
   EXPECT_EQ(walked.Dx1, fast.Dx1);
   EXPECT_EQ(walked.Col2, fast.Col2);
   EXPECT_EQ(walked.Dx2, fast.Dx2);
+  EXPECT_EQ(walked.Row1, fast.Row1);
+  EXPECT_EQ(walked.Dy1, fast.Dy1);
+  EXPECT_EQ(walked.Row2, fast.Row2);
+  EXPECT_EQ(walked.Dy2, fast.Dy2);
   EXPECT_TRUE(fast.Equals(walked));
   const TUIRectangle a = fast.CalcImageRect(sizes);
   const TUIRectangle b = fast.CalcImageRect(single);
   EXPECT_EQ(b.Left, a.Left);
   EXPECT_EQ(b.Width, a.Width);
+  EXPECT_EQ(b.Top, a.Top);
+  EXPECT_EQ(b.Height, a.Height);
   const TUISize p = fast.CalcImageSizePoints(sizes);
   const TUISize q = fast.CalcImageSizePoints(single);
   EXPECT_EQ(q.Width, p.Width);
@@ -359,32 +366,6 @@ double RowPixelsBefore(const IRowColSize& sizes, int32_t row) {
   return sum;
 }
 
-void ExpectRowsSizedAsRowByRow(IRowColSize& sizes, IRowColSize& single, int32_t row, double dy, double height) {
-  SCOPED_TRACE(::testing::Message() << "row " << row << " dy " << dy << " height " << height);
-  const auto sized = [&](IRowColSize& by, bool& outOfRange) {
-    try {
-      return TClientAnchor::CreateFromSize(0, row, dy, 1, 0, height, 20, &by);
-    } catch (const plat::ERangeError&) {
-      outOfRange = true;
-      return TClientAnchor::Null();
-    }
-  };
-  bool fastOutOfRange = false, walkedOutOfRange = false;
-  const TClientAnchor fast = sized(sizes, fastOutOfRange);
-  const TClientAnchor walked = sized(single, walkedOutOfRange);
-  ASSERT_EQ(walkedOutOfRange, fastOutOfRange);
-  if (walkedOutOfRange) return;
-  EXPECT_EQ(walked.Row1, fast.Row1);
-  EXPECT_EQ(walked.Dy1, fast.Dy1);
-  EXPECT_EQ(walked.Row2, fast.Row2);
-  EXPECT_EQ(walked.Dy2, fast.Dy2);
-  EXPECT_TRUE(fast.Equals(walked));
-  const TUIRectangle a = fast.CalcImageRect(sizes);
-  const TUIRectangle b = fast.CalcImageRect(single);
-  EXPECT_EQ(b.Top, a.Top);
-  EXPECT_EQ(b.Height, a.Height);
-}
-
 // Saved positions (sizes x 255 or x 1,024 from one cell to another) read
 // from the sums are those of the walk one cell at a time.
 void ExpectOffsetsAsWalked(const TSheet& sheet, const std::vector<int32_t>& rows, const std::vector<int32_t>& cols) {
@@ -406,7 +387,8 @@ void ExpectOffsetsAsWalked(const TSheet& sheet, const std::vector<int32_t>& rows
 // none, a run of one height, a gap of rows without a ROW record): objects
 // sized down from a row, ending exactly where the heights added one row at a
 // time end or a last place either side, and placed by position from the
-// first row a 1/9,525 pixel past a row's top, come out as the walk one row at
+// first row a 1/9,525 pixel past a row's top or at the whole pixels around
+// it (where a row ends on a whole pixel), come out as the walk one row at
 // a time makes them, and so do the saved positions; after changes of the
 // heights made every way the rows change, too.
 TEST(RowColSize, AnchorsDownRowsOfTheirOwnHeightsAreAsWalked) {
@@ -434,16 +416,17 @@ TEST(RowColSize, AnchorsDownRowsOfTheirOwnHeightsAreAsWalked) {
       {799, 3, 60},        {804, 0, 1},         {1, 3, first50},      {maxRow - 3, 0, 5000}, {maxRow + 1, 0, 1},
       {2050, 0, 3000},     {501, 0, 41 * 20.0},
   };
-  for (const TCase& c : cases) ExpectRowsSizedAsRowByRow(*sizes, single, c.Row, c.Dy, c.Height);
-  ExpectRowsSizedAsRowByRow(*sizes, single, 1, 0, 2e7);  // past the last row
+  for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, c.Row, c.Dy, 1, 0, c.Height, 20);
+  ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 2e7, 20);  // past the last row
   // From the first row to where a row ends, a last place either side, and a
   // 1/9,525 pixel past it (a position in EMU), over every row with a height.
   double before = 0;
   for (int32_t end = 2; end <= kRows + 2; ++end) {
     before += ExcelMetrics::RowHeightPixels(single, end - 1);
     if (end % 97 != 0 && (end < 795 || end > 810) && end > 20 && end < kRows) continue;
-    for (double height : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300), before + 1 / 9525.0})
-      ExpectRowsSizedAsRowByRow(*sizes, single, 1, 0, height);
+    for (double height : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300), before + 1 / 9525.0,
+                          std::floor(before), std::ceil(before)})
+      ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, height, 20);
   }
   const std::vector<int32_t> rows = {0, 1, 2, 499, 500, 540, 541, 799, 800, 804, 1000, 1999, 2000, 2100,
                                      kRows - 1, kRows, kRows + 50};
@@ -467,10 +450,10 @@ TEST(RowColSize, AnchorsDownRowsOfTheirOwnHeightsAreAsWalked) {
   for (const auto& change : changes) {
     change();
     const double changed = RowPixelsBefore(single, kRows + 1);
-    for (const TCase& c : cases) ExpectRowsSizedAsRowByRow(*sizes, single, c.Row, c.Dy, c.Height);
+    for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, c.Row, c.Dy, 1, 0, c.Height, 20);
     for (double height : {changed, changed + 1, changed - 1, RowPixelsBefore(single, 30) + 1 / 9525.0,
                           RowPixelsBefore(single, 2500)})
-      ExpectRowsSizedAsRowByRow(*sizes, single, 1, 0, height);
+      ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, height, 20);
     ExpectOffsetsAsWalked(f.Sheet, rows, cols);
   }
 }

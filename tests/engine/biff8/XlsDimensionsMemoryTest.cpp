@@ -6,40 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
-#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/OpenPeakTestSupport.h"
 
 namespace dzv {
 namespace {
 
 using biff8test::DataPath;
+using biff8test::PeakOfOpen;
+using biff8test::TOpenPeak;
 using biff8test::Quote;
 using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
-
-struct TXlsOpenPeak {
-  long KiB = -1;
-  std::string Outcome;
-};
-
-// The smallest resident peak of three opens of file, each in a process of
-// its own, and how the last one ended.
-TXlsOpenPeak XlsPeakOfOpen(const fs::path& file) {
-  TXlsOpenPeak best;
-  for (int run = 0; run < 3; ++run) {
-    std::string output;
-    EXPECT_EQ(0, RunCommand(std::string(DVX_WORKBOOK_PEAK) + " " + Quote(file), output)) << file;
-    std::istringstream line(output);
-    long kib = -1;
-    line >> kib;
-    std::getline(line, best.Outcome);
-    if (best.KiB < 0 || (kib >= 0 && kib < best.KiB)) best.KiB = kib;
-  }
-  return best;
-}
 
 TEST(XlsDimensionsMemory, AClaimOfTheWholeSheetCostsNoMoreThanTheSheet) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,8 +35,8 @@ TEST(XlsDimensionsMemory, AClaimOfTheWholeSheetCostsNoMoreThanTheSheet) {
         << output;
     return file;
   };
-  const TXlsOpenPeak honest = XlsPeakOfOpen(book("honest.xls", ""));
-  const TXlsOpenPeak lying = XlsPeakOfOpen(book("lying.xls", " --lying"));
+  const TOpenPeak honest = PeakOfOpen(book("honest.xls", ""));
+  const TOpenPeak lying = PeakOfOpen(book("lying.xls", " --lying"));
   ASSERT_EQ(honest.Outcome, " opened 255");
   ASSERT_EQ(lying.Outcome, " opened 255");
   EXPECT_LE(lying.KiB, honest.KiB * 6 / 5) << "honest: " << honest.KiB << " KiB";
