@@ -67,8 +67,10 @@ TCellRun ColRun(const IRowColSize& workbook, int32_t col) {
 // walk goes one column at a time.
 class TWidthJumps {
  public:
-  TWidthJumps(const TColumnWidthSums& sums, int32_t defaultWidth, double divisor)
-      : sums_(sums), defaultWidth_(defaultWidth), divisor_(divisor) {}
+  // rows: the cells are rows, which the walks take one at a time unless
+  // they have the default height; columns go in runs of one width.
+  TWidthJumps(const TColumnWidthSums& sums, int32_t defaultWidth, double divisor, bool rows = false)
+      : sums_(sums), defaultWidth_(defaultWidth), divisor_(divisor), rows_(rows) {}
 
   // FindAfter's walk from first on, remaining being what first holds after
   // the start: the far cell and its offset. The offset of a cell past
@@ -98,11 +100,12 @@ class TWidthJumps {
     return Settled(cell, offset(at + error), offset(at - error), cell <= lastKept);
   }
 
-  // FindAfter's walk from the start of cell 1 where every cell after it up
-  // to the far one has a size of its own, so that the walk adds their sizes
-  // one at a time: the sums hold what it adds up bit for bit, and so settle
-  // the far cell and its offset also where the walk ends on a cell's edge.
-  // Nothing where a cell of the default size comes first.
+  // FindAfter's walk from the start of cell 1 where the walk takes every
+  // cell up to the far one alone (rows of heights of their own, columns of
+  // widths unlike their neighbours'), adding their sizes one at a time: the
+  // sums hold what it adds up bit for bit, and so settle the far cell and its
+  // offset also where the walk ends on a cell's edge. Nothing where the walk
+  // may take cells several at a time before the far one.
   std::optional<std::pair<int32_t, int32_t>> AfterFromFirst(double extent, int32_t limit,
                                                             double denominator) const {
     // What the walk holds after cell c: the sizes of cells 1 to c.
@@ -117,7 +120,7 @@ class TWidthJumps {
         low = mid + 1;
     }
     const int32_t cell = low;
-    if (sums_.DefaultsBefore(cell + 1) > 0) return std::nullopt;
+    if (rows_ ? sums_.DefaultsBefore(cell + 1) > 0 : !sums_.OneColumnRunsUpTo(cell)) return std::nullopt;
     const double cellSize = Size(cell);
     const double remaining = reached(cell);
     const int32_t offset = cellSize == 0 ? 0 : RoundToInt((cellSize - (remaining - extent)) / cellSize * denominator);
@@ -153,6 +156,7 @@ class TWidthJumps {
   const TColumnWidthSums& sums_;
   int32_t defaultWidth_;
   double divisor_;
+  bool rows_;
 
   // The cell with its offset rounded from somewhere between low and high:
   // where both round alike, that offset, or the range error the walk meets
@@ -248,7 +252,7 @@ class TRowSizes {
   TCellRun Run(int32_t row) const { return DefaultRowRun(workbook_, row); }
   std::optional<TWidthJumps> Jumps() const {
     if (sums_ == nullptr) return std::nullopt;
-    return TWidthJumps(*sums_, defaultHeight_, divisor_);
+    return TWidthJumps(*sums_, defaultHeight_, divisor_, true);
   }
   // The sizes of rows 1 to row - 1 added up from 0 one after another.
   double SizesBefore(int32_t row) const;
@@ -347,13 +351,13 @@ double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double de
 // offset `start` into `first`. Returns the far cell and its offset.
 template <typename Size, typename Run>
 std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
-                                      Size size, Run run, const TWidthJumps* jumps, bool ownSizesOneByOne) {
+                                      Size size, Run run, const TWidthJumps* jumps) {
   int32_t cell = first;
   double remaining = size(cell) - start;
   // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
   if (jumps != nullptr && extent > remaining && cell <= limit) {
     if (const auto jumped = jumps->After(first, remaining, extent, limit, limit - 1, denominator)) return *jumped;
-    if (ownSizesOneByOne && first == 1 && start == 0)
+    if (first == 1 && start == 0)
       if (const auto exact = jumps->AfterFromFirst(extent, limit, denominator)) return *exact;
   }
   while (extent > remaining && cell <= limit) {
@@ -410,14 +414,11 @@ struct TAxis {
   int32_t First, Offset1, Second, Offset2;
 };
 
-// With ownSizesOneByOne the walk takes each cell of a size of its own one at
-// a time (as over rows, whose runs are the rows of the default height).
 template <typename Size, typename Run>
 TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
-                Size size, Run run, const TWidthJumps* jumps = nullptr, bool ownSizesOneByOne = false) {
+                Size size, Run run, const TWidthJumps* jumps = nullptr) {
   TAxis axis{first, offset, 0, 0};
-  std::tie(axis.Second, axis.Offset2) =
-      FindAfter(first, start, extent, last + 1, denominator, size, run, jumps, ownSizesOneByOne);
+  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run, jumps);
   if (axis.Second > last) {
     std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run, jumps);
     axis.Second = last;
@@ -482,7 +483,7 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
   const TRowSizes rowSizes(wb, 15.0);  // as ExcelMetrics::RowHeightPixels
   const std::optional<TWidthJumps> rowJumps = rowSizes.Jumps();
   const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
-                               [&](int32_t r) { return DefaultRowRun(wb, r); }, rowJumps ? &*rowJumps : nullptr, true);
+                               [&](int32_t r) { return DefaultRowRun(wb, r); }, rowJumps ? &*rowJumps : nullptr);
   const std::optional<TWidthJumps> jumps = colWidth.Jumps();
   const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
                                [&](int32_t c) { return colWidth.Run(c); }, jumps ? &*jumps : nullptr);

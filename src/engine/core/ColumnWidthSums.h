@@ -25,6 +25,12 @@ class TColumnWidthSums {
   int64_t UnitsBefore(int32_t col, int32_t defaultWidth) const;
   // How many of columns 1 to col - 1 take the default width.
   int64_t DefaultsBefore(int32_t col) const;
+  // Whether columns 1 to col are each a run of their own (no column among
+  // them has the width of the one before it).
+  bool OneColumnRunsUpTo(int32_t col) const {
+    const int32_t i = RunOf(col);
+    return i >= 0 && i == col - 1;
+  }
   // The widths of columns first to last added up; 0 when last < first.
   int64_t Units(int32_t first, int32_t last, int32_t defaultWidth) const;
   // The width of col (1 or more) and the columns around it that have it

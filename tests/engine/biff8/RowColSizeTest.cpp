@@ -292,7 +292,8 @@ void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t ro
 // Every column with a width of its own (some hidden, some of the default
 // width, a few runs of one width): objects sized from a cell, across few or
 // all columns, past the last column, and ending exactly where the sizes
-// added one column at a time end, come out as the walk one column at a time
+// added one column at a time end (or on the whole pixels around it), come
+// out as the walk one column at a time
 // makes them; and they follow width changes made after.
 TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   SetFileFormatMode(0);
@@ -324,7 +325,8 @@ TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   for (int32_t end = 2; end <= maxCol + 2; ++end) {
     before += ExcelMetrics::ColWidthPixels(single, end - 1);
     if (end % 1001 != 0 && end > 40 && end < maxCol) continue;
-    for (double width : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300)})
+    for (double width : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300), std::floor(before),
+                         std::ceil(before)})
       ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 20, width);
   }
   // Widths changed, hidden, moved and defaulted after the sums were made:
