@@ -289,12 +289,50 @@ void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t ro
   EXPECT_EQ(q.Width, p.Width);
 }
 
+// The sheet's sizes for the integer walks of saved positions, without the
+// sums: the walks go one cell at a time.
+class TAnchorCellByCell final : public IAnchorSheet {
+ public:
+  explicit TAnchorCellByCell(const IAnchorSheet& sizes) : s_(sizes) {}
+  int64_t ColWidth(int32_t col) const override { return s_.ColWidth(col); }
+  int64_t RowHeight(int32_t row) const override { return s_.RowHeight(row); }
+  int32_t LastRow() const override { return s_.LastRow(); }
+  int32_t LastCol() const override { return s_.LastCol(); }
+
+ private:
+  const IAnchorSheet& s_;
+};
+
+// The sizes of rows 1 to row - 1 in pixels, added one row at a time.
+double RowPixelsBefore(const IRowColSize& sizes, int32_t row) {
+  double sum = 0;
+  for (int32_t r = 1; r < row; ++r) sum += ExcelMetrics::RowHeightPixels(sizes, r);
+  return sum;
+}
+
+// Saved positions (sizes x 255 or x 1,024 from one cell to another) read
+// from the sums are those of the walk one cell at a time.
+void ExpectOffsetsAsWalked(const TSheet& sheet, const std::vector<int32_t>& rows, const std::vector<int32_t>& cols) {
+  const TSheetAnchorSizes sums(sheet);
+  const TAnchorCellByCell single(sums);
+  for (int32_t from : rows)
+    for (int32_t to : rows)
+      for (int32_t d : {0, 1, 254})
+        ASSERT_EQ(AnchorWalk::RowOffset(single, from, d, to), AnchorWalk::RowOffset(sums, from, d, to))
+            << "rows " << from << " " << to << " " << d;
+  for (int32_t from : cols)
+    for (int32_t to : cols)
+      for (int32_t d : {0, 7, 1023})
+        ASSERT_EQ(AnchorWalk::ColOffset(single, from, d, to), AnchorWalk::ColOffset(sums, from, d, to))
+            << "cols " << from << " " << to << " " << d;
+}
+
 // Every column with a width of its own (some hidden, some of the default
 // width, a few runs of one width): objects sized from a cell, across few or
 // all columns, past the last column, and ending exactly where the sizes
 // added one column at a time end (or on the whole pixels around it), come
-// out as the walk one column at a time
-// makes them; and they follow width changes made after.
+// out as the walk one column at a time makes them, and so do the saved
+// positions across them; and they follow width changes made after.
 TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   SetFileFormatMode(0);
   TSheetFixture f;
@@ -304,8 +342,14 @@ TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   f.Sheet.ColInfo.SetColHidden(200, 203, true);
   f.Sheet.ColInfo.SetColWidth(300, 305, f.Sheet.ColInfo.GetDefaultColWidth());
   f.Sheet.ColInfo.SetColWidth(400, 400, 0);
+  f.Sheet.ColInfo.ColInfos.ClearRange(9000, 9100);
   auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
   TCellByCell single(*sizes);
+  // The saved positions across them, at run ends, hidden columns, the
+  // default gap and the last column.
+  const std::vector<int32_t> offsetCols = {0,   1,   99,  100,  140,  141,  199,        200,    204,
+                                           300, 400, 401, 8999, 9000, 9101, maxCol - 1, maxCol, maxCol + 1};
+  ExpectOffsetsAsWalked(f.Sheet, {0, 3}, offsetCols);
   const double all = PixelsBefore(single, maxCol + 2);
   const double first50 = PixelsBefore(single, 51);  // ends where column 50 ends
   struct TCase {
@@ -344,45 +388,8 @@ TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
     for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, 1, 0, c.Col, c.Dx, 20, c.Width);
     for (double width : {changed, changed + 1, changed - 1, PixelsBefore(single, 30), PixelsBefore(single, 9000)})
       ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 20, width);
+    ExpectOffsetsAsWalked(f.Sheet, {0, 3}, offsetCols);
   }
-}
-
-// The sheet's sizes for the integer walks of saved positions, without the
-// sums: the walks go one cell at a time.
-class TAnchorCellByCell final : public IAnchorSheet {
- public:
-  explicit TAnchorCellByCell(const IAnchorSheet& sizes) : s_(sizes) {}
-  int64_t ColWidth(int32_t col) const override { return s_.ColWidth(col); }
-  int64_t RowHeight(int32_t row) const override { return s_.RowHeight(row); }
-  int32_t LastRow() const override { return s_.LastRow(); }
-  int32_t LastCol() const override { return s_.LastCol(); }
-
- private:
-  const IAnchorSheet& s_;
-};
-
-// The sizes of rows 1 to row - 1 in pixels, added one row at a time.
-double RowPixelsBefore(const IRowColSize& sizes, int32_t row) {
-  double sum = 0;
-  for (int32_t r = 1; r < row; ++r) sum += ExcelMetrics::RowHeightPixels(sizes, r);
-  return sum;
-}
-
-// Saved positions (sizes x 255 or x 1,024 from one cell to another) read
-// from the sums are those of the walk one cell at a time.
-void ExpectOffsetsAsWalked(const TSheet& sheet, const std::vector<int32_t>& rows, const std::vector<int32_t>& cols) {
-  const TSheetAnchorSizes sums(sheet);
-  const TAnchorCellByCell single(sums);
-  for (int32_t from : rows)
-    for (int32_t to : rows)
-      for (int32_t d : {0, 1, 254})
-        ASSERT_EQ(AnchorWalk::RowOffset(single, from, d, to), AnchorWalk::RowOffset(sums, from, d, to))
-            << "rows " << from << " " << to << " " << d;
-  for (int32_t from : cols)
-    for (int32_t to : cols)
-      for (int32_t d : {0, 7, 1023})
-        ASSERT_EQ(AnchorWalk::ColOffset(single, from, d, to), AnchorWalk::ColOffset(sums, from, d, to))
-            << "cols " << from << " " << to << " " << d;
 }
 
 // Rows of heights of their own (some hidden, some of the default height or
@@ -456,36 +463,6 @@ TEST(RowColSize, AnchorsDownRowsOfTheirOwnHeightsAreAsWalked) {
     for (double height : {changed, changed + 1, changed - 1, RowPixelsBefore(single, 30) + 1 / 9525.0,
                           RowPixelsBefore(single, 2500)})
       ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, height, 20);
-    ExpectOffsetsAsWalked(f.Sheet, rows, cols);
-  }
-}
-
-// Columns of widths of their own (hidden, of the default width, a run of
-// one width): the saved positions across them read from the sums are those
-// of the walk one column at a time, before and after changes of the widths.
-TEST(RowColSize, SavedPositionsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
-  SetFileFormatMode(0);
-  TSheetFixture f;
-  const int32_t maxCol = DzvConsts::MaxColumn();
-  for (int32_t c = 0; c <= maxCol; ++c) f.Sheet.ColInfo.SetColWidth(c, c, 256 * (5 + (c + 1) % 7) + c % 3);
-  f.Sheet.ColInfo.SetColWidth(100, 140, 3000);
-  f.Sheet.ColInfo.SetColHidden(200, 203, true);
-  f.Sheet.ColInfo.SetColWidth(300, 305, f.Sheet.ColInfo.GetDefaultColWidth());
-  f.Sheet.ColInfo.SetColWidth(400, 400, 0);
-  f.Sheet.ColInfo.ColInfos.ClearRange(9000, 9100);
-  const std::vector<int32_t> cols = {0, 1, 99, 100, 140, 141, 199, 200, 204, 300, 400, 401,
-                                     8999, 9000, 9101, maxCol - 1, maxCol, maxCol + 1};
-  const std::vector<int32_t> rows = {0, 3};
-  ExpectOffsetsAsWalked(f.Sheet, rows, cols);
-  const std::function<void()> changes[] = {
-      [&] { f.Sheet.ColInfo.SetColWidth(10, 12, 9000); },
-      [&] { f.Sheet.ColInfo.SetColHidden(5000, 5100, true); },
-      [&] { f.Sheet.ColInfo.InsertCols(TXlsCellRange::Create(0, 20, 0, 21), 1); },
-      [&] { f.Sheet.ColInfo.SetDefaultColWidth(4000); },
-      [&] { f.Sheet.ColInfo.ColInfos.ClearRange(0, 8000); },
-  };
-  for (const auto& change : changes) {
-    change();
     ExpectOffsetsAsWalked(f.Sheet, rows, cols);
   }
 }
