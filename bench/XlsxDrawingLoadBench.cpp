@@ -9,7 +9,8 @@
 // peak resident size of the process that opened it (ours grows over the run:
 // the 1,000 form runs first); growth is the 10,000 figure over the 1,000 one.
 // Beside them, objects placed far from the cells: absolute anchors far down
-// the rows or past the last column, also past columns of widths of their own.
+// the rows or past the last column, also past columns of widths of their own,
+// and among rows and columns of sizes of their own.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -136,6 +137,44 @@ void BM_OpenAnchorsPastOwnWidthColumns(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_OpenAnchorsPastOwnWidthColumns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// n shapes at absolute positions among cells of sizes of their own (made once
+// by the fixture script of the drawing tests): kind 0 puts one at the top of
+// each of n rows of heights of their own, kind 1 puts them inside the
+// 16,384 columns of widths of their own. Each open places every shape by
+// the sizes of the cells before it, and the save writes each position back:
+// both should grow with the shapes, not with the shapes times the cells.
+void BM_OpenAndSaveAnchorsAmongOwnSizeCells(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const char* kind = state.range(1) == 0 ? "rows" : "cols";
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto path = dir / ("dravix_bench_own_size_" + std::string(kind) + "_" + std::to_string(n) + ".xlsx");
+  const auto saved = dir / "dravix_bench_own_size_saved.xlsx";
+  if (!std::filesystem::exists(path)) {
+    const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR
+                                "/../../tests/data/drawingrecords/make_anchors_own_size_cells.py' '" +
+                                path.string() + "' " + std::to_string(n) + " " + kind;
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the fixture script failed");
+  }
+  int32_t objects = 0;
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    objects = book.GetObjectCount();
+    std::filesystem::remove(saved);
+    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  }
+  std::filesystem::remove(saved);
+  if (objects != n) state.SkipWithError("not every shape was read");
+  state.counters["anchors"] = n;
+  state.counters["us_per_anchor"] = benchmark::Counter(
+      static_cast<double>(n) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_OpenAndSaveAnchorsAmongOwnSizeCells)
+    ->ArgsProduct({{2500, 10000, 40000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_UnzipOfTheDrawingPart(benchmark::State& state) {
   const std::string command =

@@ -5,7 +5,9 @@
 // global operator new with one that fails the allocation it is told to; the
 // opens run one after the other in a child process, which reports to the
 // test through a pipe. one_shape_one_cell_anchor.xlsx is a hand-written
-// package: two rows of numbers and one rectangle in a one-cell anchor.
+// package: two rows of numbers and one rectangle in a one-cell anchor;
+// picture_chart_theme.xlsx, made by xlsxwriter, holds a picture, charts and
+// the theme part; one_chart.xls, saved by LibreOffice, a chart on a sheet.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -196,7 +198,8 @@ TEST_P(OpenAllocationFailure, EveryFailedAllocationEndsInTheRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, OpenAllocationFailure,
-                         ::testing::Values("one_shape_one_cell_anchor.xlsx", "drawings.xls"),
+                         ::testing::Values("one_shape_one_cell_anchor.xlsx", "drawings.xls",
+                                           "picture_chart_theme.xlsx", "one_chart.xls"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

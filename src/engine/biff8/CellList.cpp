@@ -219,9 +219,12 @@ void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
   AddRow(list);
 }
 
-void TCellList::ReserveRows(int64_t rows) {
+int64_t TCellList::ReserveRows(int64_t rows, int64_t mostBytes) {
   const auto wanted = static_cast<int32_t>(std::min<int64_t>(rows, 65536));
-  if (wanted > rows_.GetCapacity()) rows_.SetCapacity(wanted);
+  const int64_t bytes = (int64_t{wanted} - rows_.GetCapacity()) * int64_t{sizeof(void*)};
+  if (bytes <= 0 || bytes > mostBytes) return 0;
+  rows_.SetCapacity(wanted);
+  return bytes;
 }
 
 int64_t TCellList::ReserveCells(const TXlsCellRange& range, int64_t sourceBytes, int64_t mostBytes) {
@@ -761,6 +764,22 @@ void TCellList::RowRecordsAround(int32_t row, int32_t& before, int32_t& after) c
     recordRowsVersion_ = ~uint64_t{0};
     lookUp();
   }
+}
+
+const TRowHeightSums& TCellList::RowHeightSums(int32_t maxRow) const {
+  const THeightSumsKey key{RowsVersion(), TRowHeightsGeneration::Current(), Count(), maxRow};
+  if (key == heightSumsKey_) return heightSums_;
+  TRowHeightSums sums;
+  const int32_t last = std::min(Count() - 1, maxRow);
+  for (int32_t row = 0; row <= last; ++row) {
+    const TCellAndRowRecordList* list = GetRowList(row);
+    if (list == nullptr || !list->RowRecord) continue;
+    const TRowRecord& r = *list->RowRecord;
+    sums.AddRun(row + 1, row + 1, r.IsHidden() ? 0 : r.Height);
+  }
+  heightSums_ = std::move(sums);
+  heightSumsKey_ = key;
+  return heightSums_;
 }
 
 std::unique_ptr<TRowRecord> TCellList::NewRowRecord() const {

@@ -16,6 +16,7 @@
 #include "engine/biff8/RowNumberSet.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/ColumnWidthSums.h"
 #include "engine/formulas/CalcFlags.h"
 
 namespace dzv {
@@ -91,8 +92,10 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // A second ROW record of a row is dropped.
   void SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record);
   // Room for the rows a sheet's DIMENSIONS announces, so the row index does
-  // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8 sheet).
-  void ReserveRows(int64_t rows);
+  // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8
+  // sheet); nothing when that takes more than mostBytes. Returns the bytes
+  // taken.
+  int64_t ReserveRows(int64_t rows, int64_t mostBytes);
   // Room for the cells of range (0-based, ordered), as an .xlsx sheet's
   // dimension announces it: the row index and the storage of the rows. The
   // dimension is only what the file claims: no more is taken than
@@ -158,6 +161,11 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // from a set of those rows that follows rows added at the end and records
   // given to rows one by one, and is made again after rows move or go.
   void RowRecordsAround(int32_t row, int32_t& before, int32_t& after) const;
+  // The heights of the rows added up as the sheet metrics read them (rows
+  // 1-based, a hidden row 0, rows without a ROW record the default), up to
+  // row maxRow + 1 (0-based maxRow); made again when rows, their records or
+  // the records' heights have changed since.
+  const TRowHeightSums& RowHeightSums(int32_t maxRow) const;
   TRowRecord& EnsureRowRecord(int32_t row);
   // Every row from firstRow to lastRow that holds cells gets a ROW record.
   void EnsureRowRecords(int32_t firstRow, int32_t lastRow = std::numeric_limits<int32_t>::max());
@@ -262,6 +270,16 @@ class TCellList final : public TBaseRowColList, public ICellList {
   mutable TRowNumberSet recordRows_;
   mutable int32_t recordRowsSeen_ = 0;
   mutable uint64_t recordRowsVersion_ = ~uint64_t{0};
+  // RowHeightSums() as of these versions.
+  struct THeightSumsKey {
+    uint64_t RowsVersion = ~uint64_t{0};
+    uint64_t Generation = 0;
+    int32_t Count = -1;
+    int32_t MaxRow = -1;
+    bool operator==(const THeightSumsKey&) const = default;
+  };
+  mutable TRowHeightSums heightSums_;
+  mutable THeightSumsKey heightSumsKey_;
 };
 
 // Orders and compares cell values with texts compared ignoring case.

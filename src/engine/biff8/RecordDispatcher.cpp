@@ -42,10 +42,15 @@ RecordDispatcher::RecordDispatcher(TSheet* section, TWorkbookLoader* xfCollector
 RecordDispatcher::~RecordDispatcher() = default;
 
 void RecordDispatcher::PushSection(TSheet* section) {
+  // All or nothing: without the memory for the new state the section being
+  // read stays as it was, so that the refusal still finds its state.
+  auto info = std::make_unique<TLoaderInfo>();
+  sections_.reserve(sections_.size() + 1);
+  infos_.reserve(infos_.size() + 1);
   sections_.push_back(section_);
   infos_.push_back(std::move(info_));
   section_ = section;
-  info_ = std::make_unique<TLoaderInfo>();
+  info_ = std::move(info);
 }
 
 void RecordDispatcher::PopSection() {

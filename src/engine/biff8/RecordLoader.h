@@ -17,6 +17,7 @@ namespace dzv {
 
 class IWorkbookApi;
 class TBaseSection;
+class TSheet;
 class TBiff8XFMap;
 class TBorderList;
 class TPatternList;
@@ -207,6 +208,24 @@ class TBinRecordLoader : public TBaseRecordLoader {
  protected:
   // FILEPASS: installs decryption for the rest of the stream.
   virtual void InstallFilePass(std::unique_ptr<TxBaseRecord> record);
+
+  // Where the record read last stands in its stream: the bytes from it to
+  // the end of its sheet's substream (the next sheet's BOUNDSHEET offset
+  // after it, else the stream's end) and the stream's size; -1 for what the
+  // loader cannot tell.
+  struct TSectionBytes {
+    int64_t Section = -1;
+    int64_t Stream = -1;
+  };
+  virtual TSectionBytes SectionBytes() const { return {}; }
+  static TSectionBytes SectionBytesAt(const TWorkbookGlobals* globals, int64_t position, int64_t streamSize);
+
+ private:
+  // A sheet's DIMENSIONS reserves its row index ahead of the rows, but no
+  // more than its substream's bytes can fill, within one bound for the
+  // whole workbook.
+  void ReserveSheetRows(TSheet& sheet, int64_t lastRowPlus1);
+  int64_t rowIndexBudget_ = -1;  // bytes; -1 until the first reservation
 };
 
 }  // namespace dzv

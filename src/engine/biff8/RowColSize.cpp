@@ -97,6 +97,10 @@ void RowColSize::ColRun(int32_t col, int32_t& first, int32_t& last) const {
 
 const TColumnWidthSums* RowColSize::GetColumnWidthSums() const { return &sheet_.ColInfo.WidthSums(); }
 
+const TRowHeightSums* RowColSize::GetRowHeightSums() const {
+  return sheet_.Cells ? &sheet_.Cells->RowHeightSums(DzvConsts::MaxRow()) : nullptr;
+}
+
 int32_t RowColSize::GetColWidth(int32_t col, bool hiddenIsZero) const {
   return SheetSizes::ColWidth(sheet_, col - 1, hiddenIsZero);
 }

@@ -70,6 +70,7 @@ class RowColSize final : public TRefCountObject, public IRowColSize {
   int32_t GetColWidth(int32_t col, bool hiddenIsZero) const override;
   void ColRun(int32_t col, int32_t& first, int32_t& last) const override;
   const TColumnWidthSums* GetColumnWidthSums() const override;
+  const TRowHeightSums* GetRowHeightSums() const override;
   TCachedFontWidth GetCachedFontWidth() const override;
   void SetCachedFontWidth(const TCachedFontWidth& value) override;
   int32_t GetDefaultColWidth() const override;

@@ -62,7 +62,10 @@ std::unique_ptr<TRowRecord> TRowRecord::CreateWithHeight(int32_t height, TRowAre
   return r;
 }
 
-void TRowRecord::SetHeight(int32_t height) { Height = CutHeight(height); }
+void TRowRecord::SetHeight(int32_t height) {
+  TRowHeightsGeneration::Advance();
+  Height = CutHeight(height);
+}
 
 bool TRowRecord::DiffersFromDefault(int32_t defaultHeight, bool defaultHidden) const {
   return (Flags & ~kHidden) != 0 || IsHidden() != defaultHidden || Height != defaultHeight || KeepTogetherLevel != 0;

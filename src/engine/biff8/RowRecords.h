@@ -2,6 +2,7 @@
 // ROW: the height, format, outline level and hidden state of one row; and
 // DIMENSIONS: the used range of a sheet.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +12,25 @@
 namespace dzv {
 
 class TBiff8XFMap;
+
+// Counts every ROW record made, copied or freed and every change of a
+// record's height or hidden state, in any workbook, so that what is worked
+// out from row heights can tell whether it is still up to date.
+class TRowHeightsGeneration {
+ public:
+  TRowHeightsGeneration() { Advance(); }
+  TRowHeightsGeneration(const TRowHeightsGeneration& /*other*/) { Advance(); }
+  TRowHeightsGeneration& operator=(const TRowHeightsGeneration& /*other*/) {
+    Advance();
+    return *this;
+  }
+  ~TRowHeightsGeneration() { Advance(); }
+  static void Advance() { value_.fetch_add(1, std::memory_order_relaxed); }
+  static uint64_t Current() { return value_.load(std::memory_order_relaxed); }
+
+ private:
+  static inline std::atomic<uint64_t> value_{0};
+};
 
 class TRowRecord final : public TBaseRowColRecord {
  public:
@@ -68,7 +88,10 @@ class TRowRecord final : public TBaseRowColRecord {
   }
   int32_t GetOutlineLevel() const { return Flags & 7; }
   void SetOutlineLevel(int32_t level) { Flags = static_cast<uint8_t>((Flags & ~7) | (level & 7)); }
-  void SetFlags(uint8_t flags) { Flags = flags; }
+  void SetFlags(uint8_t flags) {
+    TRowHeightsGeneration::Advance();
+    Flags = flags;
+  }
   // The flags byte and the byte 1 that follows it in the record.
   int32_t GetFlagsWord() const { return Flags + 256; }
   bool ThickTop() const { return (Options & kThickTop) != 0; }
@@ -94,7 +117,11 @@ class TRowRecord final : public TBaseRowColRecord {
   std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TRowRecord>(); }
 
  private:
-  void SetFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & static_cast<uint8_t>(~bit)); }
+  void SetFlag(uint8_t bit, bool value) {
+    if (bit == kHidden) TRowHeightsGeneration::Advance();
+    Flags = value ? (Flags | bit) : (Flags & static_cast<uint8_t>(~bit));
+  }
+  [[no_unique_address]] TRowHeightsGeneration generation_;
 };
 
 static_assert(alignof(TRowRecord) <= TRowArena::kTaggedAlign);

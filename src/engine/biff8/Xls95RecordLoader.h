@@ -76,6 +76,9 @@ class TXls95RecordLoader final : public TBinRecordLoader {
  protected:
   // FILEPASS: this form's encryption is not read (message 54).
   void InstallFilePass(std::unique_ptr<TxBaseRecord> record) override;
+  TSectionBytes SectionBytes() const override {
+    return SectionBytesAt(globals_, ole_.ReadPosition(), ole_.GetStreamSize());
+  }
 
  private:
   plat::TBytes ReadBody(int32_t size);

@@ -1,6 +1,8 @@
 // The record-id switch of the BIFF8 loader: each record is built by its id
 // and filed through the dispatcher in the globals or in the sheet being read.
 
+#include <algorithm>
+
 #include "engine/biff8/CellRecords.h"
 #include "engine/biff8/RecordDispatcher.h"
 #include "engine/biff8/Sections.h"
@@ -239,6 +241,31 @@ void TXlsRecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> record) {
   InstallFilePassEngine(*encryption, filePass);
 }
 
+TBinRecordLoader::TSectionBytes TBinRecordLoader::SectionBytesAt(const TWorkbookGlobals* globals, int64_t position,
+                                                                 int64_t streamSize) {
+  TSectionBytes bytes{std::max<int64_t>(streamSize - position, 0), streamSize};
+  if (globals == nullptr) return bytes;
+  for (int32_t i = 0; i < globals->BoundSheets.Count(); ++i) {
+    const int64_t start = globals->BoundSheets.Sheet(i)->GetStreamPosition();
+    if (start > position) bytes.Section = std::min(bytes.Section, start - position);
+  }
+  return bytes;
+}
+
+void TBinRecordLoader::ReserveSheetRows(TSheet& sheet, int64_t lastRowPlus1) {
+  // Each row that holds anything takes a record of 10 bytes at least (a
+  // BLANK cell); all rows of all sheets together no more than the stream.
+  constexpr int64_t kLeastRowBytes = 10;
+  constexpr int64_t kMostIndexBytes = int64_t{64} << 20;
+  const TSectionBytes bytes = SectionBytes();
+  if (rowIndexBudget_ < 0)
+    rowIndexBudget_ =
+        bytes.Stream < 0 ? kMostIndexBytes
+                         : std::min(kMostIndexBytes, bytes.Stream / kLeastRowBytes * int64_t{sizeof(void*)});
+  const int64_t rows = bytes.Section < 0 ? lastRowPlus1 : std::min(lastRowPlus1, bytes.Section / kLeastRowBytes);
+  rowIndexBudget_ -= sheet.Cells->ReserveRows(rows, rowIndexBudget_);
+}
+
 void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
   const int32_t id = r->Id;
   MarkRecord(id, r->Data);
@@ -303,7 +330,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
       if (s == nullptr) return;
       Replace(s->Dimensions, As<TDimensionsRecord>(r));
       if (s->Dimensions && s->Dimensions->DataSize() >= 8 && GetVirtualReader() == nullptr)
-        s->Cells->ReserveRows(s->Dimensions->LastRowPlus1());
+        ReserveSheetRows(*s, s->Dimensions->LastRowPlus1());
       return;
     case 0x00FC:
       return (void)sst->LoadFromSSTRecord(*r);

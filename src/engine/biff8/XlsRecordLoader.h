@@ -54,6 +54,11 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   TPatternList* GetPatterns() const override { return patterns_; }
   TBorderList* GetBorders() const override { return borders_; }
 
+ protected:
+  TSectionBytes SectionBytes() const override {
+    return SectionBytesAt(globals_, ole_.ReadPosition(), ole_.GetStreamSize());
+  }
+
  private:
   plat::TBytes ReadBody(int32_t id, int32_t size);
   void InstallFilePass(std::unique_ptr<TxBaseRecord> record) override;

@@ -233,10 +233,8 @@ const TFutureStorageRecord& TFutureStorage::GetItem(int32_t index) const {
 
 std::unique_ptr<TFutureStorage> TFutureStorage::Clone() const {
   auto copy = std::make_unique<TFutureStorage>();
-  for (const auto& item : items_) {
-    std::unique_ptr<TBaseRecord> record = item->Clone(nullptr);
-    copy->items_.emplace_back(static_cast<TFutureStorageRecord*>(record.release()));
-  }
+  copy->items_.reserve(items_.size());
+  for (const auto& item : items_) copy->items_.push_back(CloneRecordAs(*item, nullptr));
   return copy;
 }
 

@@ -67,8 +67,10 @@ TCellRun ColRun(const IRowColSize& workbook, int32_t col) {
 // walk goes one column at a time.
 class TWidthJumps {
  public:
-  TWidthJumps(const TColumnWidthSums& sums, int32_t defaultWidth, double divisor)
-      : sums_(sums), defaultWidth_(defaultWidth), divisor_(divisor) {}
+  // rows: the cells are rows, which the walks take one at a time unless
+  // they have the default height; columns go in runs of one width.
+  TWidthJumps(const TColumnWidthSums& sums, int32_t defaultWidth, double divisor, bool rows = false)
+      : sums_(sums), defaultWidth_(defaultWidth), divisor_(divisor), rows_(rows) {}
 
   // FindAfter's walk from first on, remaining being what first holds after
   // the start: the far cell and its offset. The offset of a cell past
@@ -96,6 +98,33 @@ class TWidthJumps {
     if (cellSize == 0) return std::pair{cell, 0};
     const auto offset = [&](double r) { return (cellSize - (r - extent)) / cellSize * denominator; };
     return Settled(cell, offset(at + error), offset(at - error), cell <= lastKept);
+  }
+
+  // FindAfter's walk from the start of cell 1 where the walk takes every
+  // cell up to the far one alone (rows of heights of their own, columns of
+  // widths unlike their neighbours'), adding their sizes one at a time: the
+  // sums hold what it adds up bit for bit, and so settle the far cell and its
+  // offset also where the walk ends on a cell's edge. Nothing where the walk
+  // may take cells several at a time before the far one.
+  std::optional<std::pair<int32_t, int32_t>> AfterFromFirst(double extent, int32_t limit,
+                                                            double denominator) const {
+    // What the walk holds after cell c: the sizes of cells 1 to c.
+    const auto reached = [&](int32_t c) { return sums_.SizesBefore(c + 1, defaultWidth_, divisor_); };
+    const int32_t end = limit + 1;
+    int32_t low = 1, high = end;  // the first cell that reaches the extent, or end
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if (extent <= reached(mid))
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    const int32_t cell = low;
+    if (rows_ ? sums_.DefaultsBefore(cell + 1) > 0 : !sums_.OneColumnRunsUpTo(cell)) return std::nullopt;
+    const double cellSize = Size(cell);
+    const double remaining = reached(cell);
+    const int32_t offset = cellSize == 0 ? 0 : RoundToInt((cellSize - (remaining - extent)) / cellSize * denominator);
+    return std::pair{cell, offset};
   }
 
   // FindBefore's walk up from last: the first cell and its offset.
@@ -127,6 +156,7 @@ class TWidthJumps {
   const TColumnWidthSums& sums_;
   int32_t defaultWidth_;
   double divisor_;
+  bool rows_;
 
   // The cell with its offset rounded from somewhere between low and high:
   // where both round alike, that offset, or the range error the walk meets
@@ -207,6 +237,33 @@ class TColSizes {
   double AddSizesOf(int32_t col) const;
 };
 
+// The heights of rows in one unit: each row's height units over divisor, as
+// ExcelMetrics gives them; walks down many rows of heights of their own take
+// the sheet's sums of heights where the workbook keeps them.
+class TRowSizes {
+ public:
+  TRowSizes(const IRowColSize& workbook, double divisor)
+      : workbook_(workbook),
+        divisor_(divisor),
+        sums_(workbook.GetRowHeightSums()),
+        defaultHeight_(workbook.GetDefaultRowHeight()) {}
+
+  double operator()(int32_t row) const { return ExcelMetrics::RowHeightUnits(workbook_, row) / divisor_; }
+  TCellRun Run(int32_t row) const { return DefaultRowRun(workbook_, row); }
+  std::optional<TWidthJumps> Jumps() const {
+    if (sums_ == nullptr) return std::nullopt;
+    return TWidthJumps(*sums_, defaultHeight_, divisor_, true);
+  }
+  // The sizes of rows 1 to row - 1 added up from 0 one after another.
+  double SizesBefore(int32_t row) const;
+
+ private:
+  const IRowColSize& workbook_;
+  double divisor_;
+  const TRowHeightSums* sums_;
+  int32_t defaultHeight_;
+};
+
 // How many whole cells of one size an extent passes at once, leaving two
 // for the walk cell by cell to settle as it always did; at most count.
 int64_t CellsToSkip(double extent, double size, int64_t count) {
@@ -269,6 +326,13 @@ double TColSizes::AddSizesOf(int32_t col) const {
   return AddSizes(0.0, 1, col, *this, [&](int32_t c) { return Run(c); });
 }
 
+double TRowSizes::SizesBefore(int32_t row) const {
+  // The sums hold the rows up to the sheet's last; the walk takes the rows
+  // past it at the default height too.
+  if (sums_ != nullptr && row <= DzvConsts::MaxRow() + 2) return sums_->SizesBefore(row, defaultHeight_, divisor_);
+  return AddSizes(0.0, 1, row, *this, [&](int32_t r) { return Run(r); });
+}
+
 // The extent from (first, d1) to (second, d2) in units of size(), with
 // offsets in 1/denominator of a row or column.
 template <typename Size, typename Run>
@@ -291,8 +355,11 @@ std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent
   int32_t cell = first;
   double remaining = size(cell) - start;
   // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
-  if (jumps != nullptr && extent > remaining && cell <= limit)
+  if (jumps != nullptr && extent > remaining && cell <= limit) {
     if (const auto jumped = jumps->After(first, remaining, extent, limit, limit - 1, denominator)) return *jumped;
+    if (first == 1 && start == 0)
+      if (const auto exact = jumps->AfterFromFirst(extent, limit, denominator)) return *exact;
+  }
   while (extent > remaining && cell <= limit) {
     if (cell < limit) {
       const double nextSize = size(cell + 1);
@@ -413,8 +480,10 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
   a.AnchorFlags = anchorFlags;
   const TCellPoint p = PixelsToCell(row1, dy1, col1, dx1, wb, true);
 
+  const TRowSizes rowSizes(wb, 15.0);  // as ExcelMetrics::RowHeightPixels
+  const std::optional<TWidthJumps> rowJumps = rowSizes.Jumps();
   const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
-                               [&](int32_t r) { return DefaultRowRun(wb, r); });
+                               [&](int32_t r) { return DefaultRowRun(wb, r); }, rowJumps ? &*rowJumps : nullptr);
   const std::optional<TWidthJumps> jumps = colWidth.Jumps();
   const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
                                [&](int32_t c) { return colWidth.Run(c); }, jumps ? &*jumps : nullptr);
@@ -516,8 +585,7 @@ double TClientAnchor::GetDy1PointsF(const IRowColSize& workbook) const {
 }
 
 TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
-  auto rowRun = [&](int32_t r) { return DefaultRowRun(workbook, r); };
-  double top = AddSizes(0.0, 1, Row1, [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); }, rowRun);
+  double top = TRowSizes(workbook, 15.0).SizesBefore(Row1);
   top += GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(workbook, Row1);
   const TColSizes width(workbook, ExcelMetrics::ColMultDisplay(workbook));
   double left = width.SizesBefore(Col1);

@@ -38,9 +38,21 @@ int32_t TColumnWidthSums::RunOf(int32_t col) const {
 }
 
 int64_t TColumnWidthSums::UnitsBefore(int32_t col, int32_t defaultWidth) const {
-  const int32_t last = col - 1;  // the last column counted
-  if (last < 1) return 0;
   int64_t own = 0, defaults = 0;
+  CountBefore(col, own, defaults);
+  return own + defaults * defaultWidth;
+}
+
+int64_t TColumnWidthSums::DefaultsBefore(int32_t col) const {
+  int64_t own = 0, defaults = 0;
+  CountBefore(col, own, defaults);
+  return defaults;
+}
+
+void TColumnWidthSums::CountBefore(int32_t col, int64_t& own, int64_t& defaults) const {
+  const int32_t last = col - 1;  // the last column counted
+  own = defaults = 0;
+  if (last < 1) return;
   if (const int32_t i = RunOf(last); i >= 0) {
     const TRun& r = runs_[static_cast<size_t>(i)];
     const int64_t count = int64_t{last} - r.First + 1;
@@ -54,7 +66,6 @@ int64_t TColumnWidthSums::UnitsBefore(int32_t col, int32_t defaultWidth) const {
     own = r.OwnUnitsBefore + (r.Width == kDefault ? 0 : count * r.Width);
     defaults = r.DefaultsBefore + (r.Width == kDefault ? count : 0) + (int64_t{last} - r.Last);
   }
-  return own + defaults * defaultWidth;
 }
 
 int64_t TColumnWidthSums::Units(int32_t first, int32_t last, int32_t defaultWidth) const {

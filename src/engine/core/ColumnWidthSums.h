@@ -23,6 +23,14 @@ class TColumnWidthSums {
 
   // The widths of columns 1 to col - 1 added up.
   int64_t UnitsBefore(int32_t col, int32_t defaultWidth) const;
+  // How many of columns 1 to col - 1 take the default width.
+  int64_t DefaultsBefore(int32_t col) const;
+  // Whether columns 1 to col are each a run of their own (no column among
+  // them has the width of the one before it).
+  bool OneColumnRunsUpTo(int32_t col) const {
+    const int32_t i = RunOf(col);
+    return i >= 0 && i == col - 1;
+  }
   // The widths of columns first to last added up; 0 when last < first.
   int64_t Units(int32_t first, int32_t last, int32_t defaultWidth) const;
   // The width of col (1 or more) and the columns around it that have it
@@ -48,8 +56,15 @@ class TColumnWidthSums {
   mutable int32_t sizesDefault_ = 0;
 
   void Append(int32_t first, int32_t last, int32_t width);
+  // The widths of their own and the count of default ones among columns 1
+  // to col - 1.
+  void CountBefore(int32_t col, int64_t& own, int64_t& defaults) const;
   // The run holding col, or -1 when col lies past the last run.
   int32_t RunOf(int32_t col) const;
 };
+
+// Row heights go in the same runs: rows 1-based, heights in twentieths of a
+// point, a hidden row 0, the rows without a height of their own the default.
+using TRowHeightSums = TColumnWidthSums;
 
 }  // namespace dzv

@@ -11,6 +11,7 @@
 namespace dzv {
 
 class TColumnWidthSums;
+using TRowHeightSums = TColumnWidthSums;
 
 // The measured width of the default font, kept by the workbook with the font
 // and screen scaling it belongs to.
@@ -46,6 +47,10 @@ class IRowColSize {
   // walks across many columns take them at once; the default width as
   // GetDefaultColWidth answers it. Here none: walks go column by column.
   virtual const TColumnWidthSums* GetColumnWidthSums() const { return nullptr; }
+  // The heights RowHeightUnits answers for rows 1 to the sheet's last,
+  // added up, with GetDefaultRowHeight for the rows without a height of
+  // their own. Here none: walks go row by row.
+  virtual const TRowHeightSums* GetRowHeightSums() const { return nullptr; }
   virtual TCachedFontWidth GetCachedFontWidth() const = 0;
   virtual void SetCachedFontWidth(const TCachedFontWidth& value) = 0;
   virtual int32_t GetDefaultColWidth() const = 0;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/biff8/CellList.h"
 #include "engine/biff8/RowColSize.h"
+#include "engine/biff8/Sheet.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
@@ -23,6 +26,15 @@ void TSheetAnchorSizes::DefaultRowRun(int32_t row, int32_t& first, int32_t& last
 }
 void TSheetAnchorSizes::ColRun(int32_t col, int32_t& first, int32_t& last) const {
   SheetSizes::ColRun(sheet_, col, first, last);
+}
+const TColumnWidthSums* TSheetAnchorSizes::ColWidthSums(int32_t& defaultSize) const {
+  defaultSize = sheet_.ColInfo.GetDefaultColWidth();
+  return &sheet_.ColInfo.WidthSums();
+}
+const TRowHeightSums* TSheetAnchorSizes::RowHeightSums(int32_t& defaultSize) const {
+  if (!sheet_.Cells) return nullptr;
+  defaultSize = SheetSizes::DefaultRowHeightEx(sheet_, false);
+  return &sheet_.Cells->RowHeightSums(DzvConsts::MaxRow());
 }
 
 namespace {
@@ -68,12 +80,27 @@ struct TAxis {
     Run(i, first, last);
     return std::clamp(first, 0, i);
   }
+  // The sizes of cells begin to end - 1 added up from the sheet's sums, when
+  // it keeps them and they hold those cells.
+  bool SumOf(int32_t begin, int32_t end, int64_t& sum) const {
+    if (begin < 0 || end <= begin || end > (Rows ? DzvConsts::MaxRow() : DzvConsts::MaxColumn()) + 1) return false;
+    int32_t defaultSize = 0;
+    const TColumnWidthSums* sums = Rows ? Sheet.RowHeightSums(defaultSize) : Sheet.ColWidthSums(defaultSize);
+    if (sums == nullptr) return false;
+    sum = sums->Units(begin + 1, end, defaultSize);
+    return true;
+  }
 };
 
 int64_t Offset(const TAxis& axis, int32_t from, int32_t d, int32_t to) {
   int64_t sum = 0;
+  const int32_t begin = std::min(from, to);
   const int32_t end = std::max(from, to);
-  for (int32_t i = std::min(from, to); i < end;) {
+  if (axis.SumOf(begin, end, sum)) {
+    if (to < from) sum = -sum;
+    return Add(Mul(sum, axis.Scale()), Mul(d, axis.Size(to)));
+  }
+  for (int32_t i = begin; i < end;) {
     const int32_t last = std::min(axis.RunEnd(i), end - 1);
     sum = Add(sum, Mul(axis.Size(i), static_cast<int64_t>(last) - i + 1));
     i = last + 1;

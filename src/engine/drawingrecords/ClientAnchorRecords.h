@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/ClientAnchor.h"
+#include "engine/core/ColumnWidthSums.h"
 #include "engine/core/MiscRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherRecord.h"
@@ -35,6 +36,11 @@ class IAnchorSheet {
   virtual void ColRun(int32_t col, int32_t& first, int32_t& last) const { first = last = col; }
   virtual int32_t LastRow() const { return 65535; }
   virtual int32_t LastCol() const { return 255; }
+  // The widths (heights) of columns (rows) 1 to the sheet's last, 1-based,
+  // added up as ColWidth (RowHeight) answers them, with the size of those
+  // without one of their own in defaultSize; none here: walks go cell by cell.
+  virtual const TColumnWidthSums* ColWidthSums(int32_t& /*defaultSize*/) const { return nullptr; }
+  virtual const TRowHeightSums* RowHeightSums(int32_t& /*defaultSize*/) const { return nullptr; }
 };
 
 // The sizes of a sheet of the record model (an xls sheet).
@@ -46,6 +52,8 @@ class TSheetAnchorSizes final : public IAnchorSheet {
   int64_t RowHeight(int32_t row) const override;
   void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override;
   void ColRun(int32_t col, int32_t& first, int32_t& last) const override;
+  const TColumnWidthSums* ColWidthSums(int32_t& defaultSize) const override;
+  const TRowHeightSums* RowHeightSums(int32_t& defaultSize) const override;
 
  private:
   const TSheet& sheet_;

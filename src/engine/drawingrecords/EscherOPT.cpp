@@ -268,35 +268,49 @@ void TEscherOPTRecord::LoadFromBytes(const plat::TBytes& bytes) {
 
 void TEscherOPTRecord::Decode() {
   const int32_t n = Instance();
-  const plat::TBytes& data = Data;
-  int64_t complexPos = static_cast<int64_t>(n) * kEscherOPTEntrySize;
-  for (int32_t i = 0; i < n; ++i) {
-    const int64_t p = static_cast<int64_t>(i) * kEscherOPTEntrySize;
-    if (p + kEscherOPTEntrySize > TotalDataSize || p + kEscherOPTEntrySize > static_cast<int64_t>(data.size()))
-      DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-    const uint16_t w = BytesGetUInt16(data, p);
-    const uint32_t op = static_cast<uint32_t>(BytesGetUInt32(data, p + 2));
-    const int32_t id = w & 0x3FFF;
-    if ((w & 0x8000) != 0) {
-      const int64_t size = GetComplexPropertySize(id, op, data, complexPos);
-      if (size < 0 || complexPos + size > static_cast<int64_t>(data.size())) RaiseRange();
-      if (Options.count(id) != 0) RaiseDuplicatedKey();
-      plat::TBytes bytes(data.begin() + complexPos, data.begin() + complexPos + size);
-      complexPos += size;
-      Store(id, TEscherSubRecordValue::CreateComplex(std::move(bytes), (w & 0x4000) != 0));
-    } else if ((w & 0x4000) != 0) {
-      PictureDefault = true;
-      if (static_cast<int32_t>(op) <= 0) {
-        Store(id, TEscherSubRecordValue::CreateEmptyBlip());
+  const auto decodeEntries = [&] {
+    const plat::TBytes& data = Data;
+    int64_t complexPos = static_cast<int64_t>(n) * kEscherOPTEntrySize;
+    for (int32_t i = 0; i < n; ++i) {
+      const int64_t p = static_cast<int64_t>(i) * kEscherOPTEntrySize;
+      if (p + kEscherOPTEntrySize > TotalDataSize || p + kEscherOPTEntrySize > static_cast<int64_t>(data.size()))
+        DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+      const uint16_t w = BytesGetUInt16(data, p);
+      const uint32_t op = static_cast<uint32_t>(BytesGetUInt32(data, p + 2));
+      const int32_t id = w & 0x3FFF;
+      if ((w & 0x8000) != 0) {
+        const int64_t size = GetComplexPropertySize(id, op, data, complexPos);
+        if (size < 0 || complexPos + size > static_cast<int64_t>(data.size())) RaiseRange();
+        if (Options.count(id) != 0) RaiseDuplicatedKey();
+        plat::TBytes bytes(data.begin() + complexPos, data.begin() + complexPos + size);
+        complexPos += size;
+        Store(id, TEscherSubRecordValue::CreateComplex(std::move(bytes), (w & 0x4000) != 0));
+      } else if ((w & 0x4000) != 0) {
+        PictureDefault = true;
+        if (static_cast<int32_t>(op) <= 0) {
+          Store(id, TEscherSubRecordValue::CreateEmptyBlip());
+        } else {
+          TEscherBSERecord* blip = BlipAtPosition(op);
+          Store(id, TEscherSubRecordValue::CreateBlip(blip));
+          if (std::find(BlipIds.begin(), BlipIds.end(), id) == BlipIds.end()) BlipIds.push_back(id);
+          if (BlipIds.size() == 1) JoinPictureList();
+        }
       } else {
-        TEscherBSERecord* blip = BlipAtPosition(op);
-        Store(id, TEscherSubRecordValue::CreateBlip(blip));
-        if (std::find(BlipIds.begin(), BlipIds.end(), id) == BlipIds.end()) BlipIds.push_back(id);
-        if (BlipIds.size() == 1) JoinPictureList();
+        Store(id, TEscherSubRecordValue::CreateNumber(op));
       }
-    } else {
-      Store(id, TEscherSubRecordValue::CreateNumber(op));
     }
+  };
+  try {
+    decodeEntries();
+  } catch (...) {
+    // The pictures count this table as a holder only once all of it has
+    // loaded: a table that fails before then holds none of them, so that
+    // freeing it gives back nothing it never took (a picture another shape
+    // shows stays in the store).
+    for (auto& [id, v] : Options)
+      if (v.IsBlip()) v.Blip = nullptr;
+    BlipIds.clear();
+    throw;
   }
   for (int32_t id : BlipIds) Options[id].AsBlip()->NoteLoadedReference();
   // A table that repeats an id keeps the last value: the header is counted

@@ -27,7 +27,11 @@ def main():
         '<xdr:sp macro="" textlink=""><xdr:nvSpPr><xdr:cNvPr id="%d" name="S"/><xdr:cNvSpPr/></xdr:nvSpPr>'
         '<xdr:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp><xdr:clientData/>'
         '</xdr:absoluteAnchor>' % (i + 2) for i in range(count))
-    drawing = '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s">%s</xdr:wsDr>' % (XDR, A, shapes)
+    write_package(out, sheet, '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s">%s</xdr:wsDr>' % (XDR, A, shapes))
+
+
+def write_package(out, sheet, drawing):
+    """Writes a one-sheet package: the sheet part's XML and its drawing part's."""
     types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
              'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
              'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/'

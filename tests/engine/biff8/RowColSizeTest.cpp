@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/RowColSize.h"
@@ -17,6 +19,7 @@
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/ExcelMetrics.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
 
 namespace dzv::biff8test {
 namespace {
@@ -250,7 +253,8 @@ double PixelsBefore(IRowColSize& sizes, int32_t col) {
 
 void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t row, double dy, int32_t col, double dx,
                              double height, double width) {
-  SCOPED_TRACE(::testing::Message() << "col " << col << " dx " << dx << " width " << width);
+  SCOPED_TRACE(::testing::Message() << "row " << row << " dy " << dy << " height " << height << " col " << col
+                                    << " dx " << dx << " width " << width);
   // An offset past what an anchor holds is a range error either way.
   const auto sized = [&](IRowColSize& by, bool& outOfRange) {
     try {
@@ -269,21 +273,66 @@ void ExpectSizedAsCellByCell(IRowColSize& sizes, IRowColSize& single, int32_t ro
   EXPECT_EQ(walked.Dx1, fast.Dx1);
   EXPECT_EQ(walked.Col2, fast.Col2);
   EXPECT_EQ(walked.Dx2, fast.Dx2);
+  EXPECT_EQ(walked.Row1, fast.Row1);
+  EXPECT_EQ(walked.Dy1, fast.Dy1);
+  EXPECT_EQ(walked.Row2, fast.Row2);
+  EXPECT_EQ(walked.Dy2, fast.Dy2);
   EXPECT_TRUE(fast.Equals(walked));
   const TUIRectangle a = fast.CalcImageRect(sizes);
   const TUIRectangle b = fast.CalcImageRect(single);
   EXPECT_EQ(b.Left, a.Left);
   EXPECT_EQ(b.Width, a.Width);
+  EXPECT_EQ(b.Top, a.Top);
+  EXPECT_EQ(b.Height, a.Height);
   const TUISize p = fast.CalcImageSizePoints(sizes);
   const TUISize q = fast.CalcImageSizePoints(single);
   EXPECT_EQ(q.Width, p.Width);
 }
 
+// The sheet's sizes for the integer walks of saved positions, without the
+// sums: the walks go one cell at a time.
+class TAnchorCellByCell final : public IAnchorSheet {
+ public:
+  explicit TAnchorCellByCell(const IAnchorSheet& sizes) : s_(sizes) {}
+  int64_t ColWidth(int32_t col) const override { return s_.ColWidth(col); }
+  int64_t RowHeight(int32_t row) const override { return s_.RowHeight(row); }
+  int32_t LastRow() const override { return s_.LastRow(); }
+  int32_t LastCol() const override { return s_.LastCol(); }
+
+ private:
+  const IAnchorSheet& s_;
+};
+
+// The sizes of rows 1 to row - 1 in pixels, added one row at a time.
+double RowPixelsBefore(const IRowColSize& sizes, int32_t row) {
+  double sum = 0;
+  for (int32_t r = 1; r < row; ++r) sum += ExcelMetrics::RowHeightPixels(sizes, r);
+  return sum;
+}
+
+// Saved positions (sizes x 255 or x 1,024 from one cell to another) read
+// from the sums are those of the walk one cell at a time.
+void ExpectOffsetsAsWalked(const TSheet& sheet, const std::vector<int32_t>& rows, const std::vector<int32_t>& cols) {
+  const TSheetAnchorSizes sums(sheet);
+  const TAnchorCellByCell single(sums);
+  for (int32_t from : rows)
+    for (int32_t to : rows)
+      for (int32_t d : {0, 1, 254})
+        ASSERT_EQ(AnchorWalk::RowOffset(single, from, d, to), AnchorWalk::RowOffset(sums, from, d, to))
+            << "rows " << from << " " << to << " " << d;
+  for (int32_t from : cols)
+    for (int32_t to : cols)
+      for (int32_t d : {0, 7, 1023})
+        ASSERT_EQ(AnchorWalk::ColOffset(single, from, d, to), AnchorWalk::ColOffset(sums, from, d, to))
+            << "cols " << from << " " << to << " " << d;
+}
+
 // Every column with a width of its own (some hidden, some of the default
 // width, a few runs of one width): objects sized from a cell, across few or
 // all columns, past the last column, and ending exactly where the sizes
-// added one column at a time end, come out as the walk one column at a time
-// makes them; and they follow width changes made after.
+// added one column at a time end (or on the whole pixels around it), come
+// out as the walk one column at a time makes them, and so do the saved
+// positions across them; and they follow width changes made after.
 TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   SetFileFormatMode(0);
   TSheetFixture f;
@@ -293,8 +342,14 @@ TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   f.Sheet.ColInfo.SetColHidden(200, 203, true);
   f.Sheet.ColInfo.SetColWidth(300, 305, f.Sheet.ColInfo.GetDefaultColWidth());
   f.Sheet.ColInfo.SetColWidth(400, 400, 0);
+  f.Sheet.ColInfo.ColInfos.ClearRange(9000, 9100);
   auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
   TCellByCell single(*sizes);
+  // The saved positions across them, at run ends, hidden columns, the
+  // default gap and the last column.
+  const std::vector<int32_t> offsetCols = {0,   1,   99,  100,  140,  141,  199,        200,    204,
+                                           300, 400, 401, 8999, 9000, 9101, maxCol - 1, maxCol, maxCol + 1};
+  ExpectOffsetsAsWalked(f.Sheet, {0, 3}, offsetCols);
   const double all = PixelsBefore(single, maxCol + 2);
   const double first50 = PixelsBefore(single, 51);  // ends where column 50 ends
   struct TCase {
@@ -314,7 +369,8 @@ TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
   for (int32_t end = 2; end <= maxCol + 2; ++end) {
     before += ExcelMetrics::ColWidthPixels(single, end - 1);
     if (end % 1001 != 0 && end > 40 && end < maxCol) continue;
-    for (double width : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300)})
+    for (double width : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300), std::floor(before),
+                         std::ceil(before)})
       ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 20, width);
   }
   // Widths changed, hidden, moved and defaulted after the sums were made:
@@ -332,6 +388,82 @@ TEST(RowColSize, AnchorsAcrossColumnsOfTheirOwnWidthsAreAsWalked) {
     for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, 1, 0, c.Col, c.Dx, 20, c.Width);
     for (double width : {changed, changed + 1, changed - 1, PixelsBefore(single, 30), PixelsBefore(single, 9000)})
       ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 20, width);
+    ExpectOffsetsAsWalked(f.Sheet, {0, 3}, offsetCols);
+  }
+}
+
+// Rows of heights of their own (some hidden, some of the default height or
+// none, a run of one height, a gap of rows without a ROW record): objects
+// sized down from a row, ending exactly where the heights added one row at a
+// time end or a last place either side, and placed by position from the
+// first row a 1/9,525 pixel past a row's top or at the whole pixels around
+// it (where a row ends on a whole pixel), come out as the walk one row at
+// a time makes them, and so do the saved positions; after changes of the
+// heights made every way the rows change, too.
+TEST(RowColSize, AnchorsDownRowsOfTheirOwnHeightsAreAsWalked) {
+  SetFileFormatMode(0);
+  TSheetFixture f;
+  TCellList& cells = *f.Sheet.Cells;
+  constexpr int32_t kRows = 3000;
+  for (int32_t r = 0; r < kRows; ++r)
+    if (r < 2000 || r >= 2100) cells.SetRowHeight(r, 200 + (r * 37) % 400 + r % 3);
+  for (int32_t r = 500; r <= 540; ++r) cells.SetRowHeight(r, 300);
+  for (int32_t r = 800; r <= 803; ++r) cells.EnsureRowRecord(r).SetHidden(true);
+  for (int32_t r = 900; r <= 905; ++r) cells.SetRowHeight(r, SheetSizes::DefaultRowHeightEx(f.Sheet, false));
+  cells.SetRowHeight(1000, 0);
+  auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
+  TCellByCell single(*sizes);
+  const int32_t maxRow = DzvConsts::MaxRow();
+  const double all = RowPixelsBefore(single, kRows + 1);
+  const double first50 = RowPixelsBefore(single, 51);
+  struct TCase {
+    int32_t Row;
+    double Dy, Height;
+  } cases[] = {
+      {1, 0, 1},           {1, 0, 500},         {3, 7, 2000},         {90, 2, 900},       {150, 0, 1e5},
+      {1, 0, first50},     {1, 0, all},         {1, 0, all - 1},      {1, 0, all + 1},    {1, 0, all / 2},
+      {799, 3, 60},        {804, 0, 1},         {1, 3, first50},      {maxRow - 3, 0, 5000}, {maxRow + 1, 0, 1},
+      {2050, 0, 3000},     {501, 0, 41 * 20.0},
+  };
+  for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, c.Row, c.Dy, 1, 0, c.Height, 20);
+  ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, 2e7, 20);  // past the last row
+  // From the first row to where a row ends, a last place either side, and a
+  // 1/9,525 pixel past it (a position in EMU), over every row with a height.
+  double before = 0;
+  for (int32_t end = 2; end <= kRows + 2; ++end) {
+    before += ExcelMetrics::RowHeightPixels(single, end - 1);
+    if (end % 97 != 0 && (end < 795 || end > 810) && end > 20 && end < kRows) continue;
+    for (double height : {before, std::nextafter(before, 0.0), std::nextafter(before, 1e300), before + 1 / 9525.0,
+                          std::floor(before), std::ceil(before)})
+      ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, height, 20);
+  }
+  const std::vector<int32_t> rows = {0, 1, 2, 499, 500, 540, 541, 799, 800, 804, 1000, 1999, 2000, 2100,
+                                     kRows - 1, kRows, kRows + 50};
+  const std::vector<int32_t> cols = {0, 1, 5, 100, 16383};
+  ExpectOffsetsAsWalked(f.Sheet, rows, cols);
+  ExpectOffsetsAsWalked(f.Sheet, {0, 2, maxRow, maxRow + 1}, {0});
+
+  // Heights changed through the table, through a row's record, hidden,
+  // shown, rows deleted and inserted, a record given to a row of the gap,
+  // and every row gone: each change is followed.
+  const std::function<void()> changes[] = {
+      [&] { cells.SetRowHeight(10, 900); },
+      [&] { cells.GetRowList(20)->RowRecord->SetHeight(1234); },
+      [&] { cells.GetRowList(30)->RowRecord->SetHidden(true); },
+      [&] { cells.GetRowList(801)->RowRecord->SetHidden(false); },
+      [&] { cells.DeleteRange(TXlsCellRange::Create(5, 0, 7, DzvConsts::MaxColumn()), 1, nullptr, 0); },
+      [&] { cells.InsertAndCopyRange(TXlsCellRange::Create(2, 0, 2, DzvConsts::MaxColumn()), 0, 2, 0, 4, 0, 2, nullptr); },
+      [&] { cells.EnsureRowRecord(2050).SetHeight(700); },
+      [&] { cells.Clear(); },
+  };
+  for (const auto& change : changes) {
+    change();
+    const double changed = RowPixelsBefore(single, kRows + 1);
+    for (const TCase& c : cases) ExpectSizedAsCellByCell(*sizes, single, c.Row, c.Dy, 1, 0, c.Height, 20);
+    for (double height : {changed, changed + 1, changed - 1, RowPixelsBefore(single, 30) + 1 / 9525.0,
+                          RowPixelsBefore(single, 2500)})
+      ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, height, 20);
+    ExpectOffsetsAsWalked(f.Sheet, rows, cols);
   }
 }
 

@@ -11,36 +11,18 @@
 #include <string>
 
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/OpenPeakTestSupport.h"
 
 namespace dzv {
 namespace {
 
 using biff8test::DataPath;
+using biff8test::PeakOfOpen;
+using biff8test::TOpenPeak;
 using biff8test::Quote;
 using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
-
-struct TOpenPeak {
-  long KiB = -1;
-  std::string Outcome;
-};
-
-// The smallest resident peak of three opens of file, each in a process of
-// its own, and how the last one ended.
-TOpenPeak PeakOfOpen(const fs::path& file) {
-  TOpenPeak best;
-  for (int run = 0; run < 3; ++run) {
-    std::string output;
-    EXPECT_EQ(0, RunCommand(std::string(DVX_WORKBOOK_PEAK) + " " + Quote(file), output)) << file;
-    std::istringstream line(output);
-    long kib = -1;
-    line >> kib;
-    std::getline(line, best.Outcome);
-    if (best.KiB < 0 || (kib >= 0 && kib < best.KiB)) best.KiB = kib;
-  }
-  return best;
-}
 
 fs::path MakeBook(const TempFolder& dir, const std::string& name, const std::string& arguments) {
   const fs::path file = dir.File(name);
