@@ -238,6 +238,9 @@ TDvxRichEditorBase::TListSpan TDvxRichEditorBase::ListSpanAround() const {
     hi = std::max(hi, at[k].first);
     if (at[k].second->ListRole() == TREElement::TListRole::End) break;
   }
+  // And the element after: Delete at the end takes it, an item after a
+  // list's end among them.
+  hi = std::min(hi + 1, ElementCount() - 1);
   return {lo, ElementCount() - hi};
 }
 
@@ -258,10 +261,12 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
     stale = false;
     n = 0;
   };
-  for (size_t j = static_cast<size_t>(k0); j < listMarks_.At.size() && listMarks_.At[j].first < to; ++j) {
+  for (size_t j = static_cast<size_t>(k0); j < listMarks_.At.size(); ++j) {
     const auto [at, mark] = listMarks_.At[j];
+    const bool past = at >= to;
     if (mark->ListRole() == TREElement::TListRole::End) {
       finish();
+      if (past) break;
       previous = at;
       continue;
     }
@@ -269,6 +274,10 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
     bool started = false;
     for (int32_t i = std::max(previous + 1, at - 4096); i < at && !started && previous >= 0; ++i)
       started = Is<TBulletStart>(ElementAt(i));
+    // Past the span, the items up to the next list mark count on from the
+    // span's last ones (an edit at the span's end may have taken an item or
+    // a list end away there).
+    if (past && (started || previous < 0)) break;
     if (started || previous < 0) {
       finish();
       if (previous < 0) {
@@ -437,6 +446,8 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
       return true;
     });
     if (collected.empty()) {
+      // Only list marks were taken: the items left about them count anew.
+      RenumberListsIn(span);
       FormatChanged();
       Refresh();
       return;

@@ -219,6 +219,24 @@ TEST_F(RandomEdits, LayoutFromTheChangeMatchesAFullLayoutOnListDocuments) {
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 800);
 }
 
+// Edits that took a list's end or an item just past the lists reckoned
+// before the edit (Delete at the end of the item before a list's end,
+// Numbering and Remove Bullets on paragraphs that cut broken lists read
+// from files): the items after them kept their old numbers.
+TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
+  struct Case {
+    const char* rtf;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {"documents/doc_structure.rtf", 104}, {"documents/doc_structure.rtf", 127},
+      {"documents/doc_structure.rtf", 132}, {"documents/doc_structure.rtf", 137},
+      {"documents/doc_lists.rtf", 112},     {"import/lists.rtf", 119},
+      {"import/lists.rtf", 131},            {"import/lists.rtf", 137},
+  };
+  for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400);
+}
+
 }  // namespace
 }  // namespace richedit::test
 
