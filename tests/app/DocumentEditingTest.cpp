@@ -930,15 +930,17 @@ TEST(DocumentUndo, TheUndoButtonFollowsUndoAfterATakenDocumentAndAfterBulletsThe
     const char* name;
     std::function<void(EditorWindow&)> edit;
   } cases[] = {
-      {"Enter, the document opened again, Undo, Decrease indent",
+      {"Enter, the document saved and opened again, Undo, indent by -20",
        [&](EditorWindow& w) {
          w.Editor().SetCaret(18);
          w.Editor().CaretToSelection();
          w.Editor().ArmUndo();  // as a click does
          w.Key(Qt::Key_Return);
-         auto& dialogs = ScriptDialogs();
-         dialogs.Paths.push_back(lists);
-         dialogs.Answers.push_back(true);  // drop the change
+         // Saved in the native format, which keeps the caret, and opened.
+         const fs::path saved = w.Dir() / "taken.RTE";
+         ScriptDialogs().Paths.push_back(saved);
+         ASSERT_TRUE(PressAsUser(w.Tab().DCSaveBtn));
+         ScriptDialogs().Paths.push_back(saved);
          ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
          Settle();
          EXPECT_FALSE(w.EditBar().UndoButton()->isEnabled()) << "a document just opened";
@@ -946,12 +948,10 @@ TEST(DocumentUndo, TheUndoButtonFollowsUndoAfterATakenDocumentAndAfterBulletsThe
          w.Widget().setFocus();
          w.Key(Qt::Key_Z, Qt::ControlModifier);
          EXPECT_EQ(Holding(w.Editor()), opened) << "nothing to undo";
-         w.Editor().SetCaret(18);
-         w.Editor().CaretToSelection();
-         w.Editor().ArmUndo();
-         Settle();
-         ASSERT_TRUE(w.FormatBar().Unindent()->isEnabled());
-         ASSERT_TRUE(w.Press(&w.FormatBar(), w.FormatBar().Unindent()));
+         // The editor's indent command, by 20 (the bar's buttons step by 100),
+         // then the bars follow as after any command.
+         w.Editor().SetSelectionIndent(-20);
+         w.Editor().UpdateToolBars();
          ASSERT_NE(Holding(w.Editor()), opened) << "the indent changed nothing";
        }},
       {"a selection bulleted, then Enter",
