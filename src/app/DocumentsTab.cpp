@@ -40,6 +40,13 @@ UString UpperExtension(UStringView name) {
 
 fs::path PathOf(UStringView text) { return fs::path(plat::ToUtf8(text)); }
 
+// A file's path as one compares with another: absolute, without "." and "..".
+fs::path ComparablePath(const fs::path& file) {
+  std::error_code failed;
+  fs::path out = fs::weakly_canonical(file, failed);
+  return failed ? fs::absolute(file).lexically_normal() : out;
+}
+
 // Whether a file starts as an RTF document does ("{\rtf" after blanks or a
 // UTF-8 byte-order mark).
 bool LooksLikeRTF(const fs::path& file) {
@@ -209,6 +216,7 @@ void TDocumentsTab::LoadConvertedRTF(const fs::path& rtfFile) {
   // What is on screen is the converted document: its file is the RTF the
   // conversion wrote, never the PDF it came from.
   SetDocumentName(plat::FromUtf8(rtfFile.string()));
+  StartOwnFiles(&rtfFile);
 }
 
 void TDocumentsTab::DocumentReceived() {
@@ -220,6 +228,25 @@ void TDocumentsTab::DocumentReceived() {
   constexpr int kMaxTries = 1000;
   for (int n = 2; n <= kMaxTries && fs::exists(PathOf(name)); ++n) name = base + u" (" + plat::IntToStr(n) + u").RTE";
   SetDocumentName(name);
+  StartOwnFiles(nullptr);
+}
+
+void TDocumentsTab::StartOwnFiles(const fs::path* readFrom) {
+  ownFiles_.clear();
+  if (readFrom) ownFiles_.insert(ComparablePath(*readFrom));
+}
+
+bool TDocumentsTab::MayWriteTwin(const fs::path& twin, UStringView twinName) {
+  const fs::path own = ComparablePath(twin);
+  std::error_code failed;
+  if (ownFiles_.count(own) || !fs::exists(twin, failed)) return true;
+  // A file the document did not come from nor write: the user's, perhaps
+  // another document's own copy. It is replaced only when the user says so,
+  // as the save dialog asks about the chosen file.
+  plat::IDialogService& dialogs = plat::TApplication::Instance()->Dialogs();
+  return dialogs.AskYesNo(UString(twinName) + u" already exists.\nDo you want to replace it with the native copy of "
+                                             u"this document?",
+                          plat::TMsgDlgType::mtWarning);
 }
 
 void TDocumentsTab::SetDocumentName(UStringView name) {
@@ -287,6 +314,7 @@ void TDocumentsTab::OpenDocument(UStringView path) {
   documentName_ = name;
   main_.Label1->setText(plat::ToQString(name));
   main_.CURR_EDITDOC = name;
+  StartOwnFiles(&file);
 }
 
 UString TDocumentsTab::TwinFileName(UStringView chosen, UStringView rootPath, char16_t delimiter) {
@@ -321,9 +349,15 @@ void TDocumentsTab::DCSaveBtnClick() {
     const int32_t index = filterIndex >= 1 && filterIndex <= 5 ? filterIndex : 2;
     ext = kByFilter[index - 1];
   }
-  BusyCursor busy;
   const fs::path file = *chosen;
-  if (ext != u".RTE") editor_.SaveToFile(PathOf(TwinFileName(name, main_.ROOTPATH, main_.FILE_DELIM2)));
+  const UString twinName = ext != u".RTE" ? TwinFileName(name, main_.ROOTPATH, main_.FILE_DELIM2) : UString();
+  const fs::path twin = PathOf(twinName);
+  const bool writeTwin = !twinName.empty() && MayWriteTwin(twin, twinName);
+  BusyCursor busy;
+  if (writeTwin) {
+    editor_.SaveToFile(twin);
+    ownFiles_.insert(ComparablePath(twin));
+  }
   if (ext == u".RTF") {
     rtfIO_->Save(file);
   } else if (ext == u".PDF") {
@@ -341,6 +375,10 @@ void TDocumentsTab::DCSaveBtnClick() {
   documentName_ = name;
   main_.CURR_EDITDOC = name;
   main_.Label1->setText(plat::ToQString(name));
+  if (!twinName.empty() && !writeTwin)
+    plat::TApplication::Instance()->Dialogs().ShowMessage(
+        u"The document was saved as " + name + u" only: " + twinName + u" was kept as it was, without the native copy.",
+        plat::TMsgDlgType::mtInformation);
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "platform/rtl/UString.h"
 
@@ -96,6 +97,12 @@ class TDocumentsTab {
   plat::UString ProposedSaveName() const;
   // The document's file, shown on the status bar while the tab is in front.
   void SetDocumentName(plat::UStringView name);
+  // Another document came in: of the files on disk, it owns the one it was
+  // read from (none when it was not read from a file).
+  void StartOwnFiles(const std::filesystem::path* readFrom);
+  // Whether the native twin may be written to twin: no file is there, or
+  // this document owns it, or the user agrees to replace it.
+  bool MayWriteTwin(const std::filesystem::path& twin, plat::UStringView twinName);
 
   TDravix1& main_;
   richedit::TDvxRichEditor& editor_;
@@ -107,6 +114,10 @@ class TDocumentsTab {
   // The file the document was last opened from or saved to; empty for a
   // new document. An opened PDF's is the RTF it was converted to.
   plat::UString documentName_;
+  // The files the document stands in on disk (the file it was read from and
+  // the twins it wrote), absolute: its twin replaces one of them without a
+  // question, any other file only when the user agrees.
+  std::set<std::filesystem::path> ownFiles_;
 };
 
 }  // namespace app

@@ -146,15 +146,15 @@ class TUndoStep {
   int32_t FromAt = -1, FromChar = -1;
   int32_t ToAt = -1, ToChar = -1;
 
-  // As TContext::Equal: the same number of elements, pairwise Equal in
-  // formatting and in their letters.
+  // Whether bringing the step back leaves the document as it is: the same
+  // number of elements, each in the state its copy holds.
   bool Equal(const TContext& document) const;
   // The same between two steps: a run or a copy both share is not compared.
   bool Equal(const TUndoStep& other) const;
-  // Whether the element is its kept copy, in formatting and letters.
-  static bool Holds(const TREElement& kept, const TREElement& element) {
-    return element.Equal(kept) && kept.Text == element.Text;
-  }
+  // Whether the element is its kept copy in everything the document holds
+  // of it (indents, fonts and letters alike; not what the layout measures,
+  // such as a list item's numbering width, which it measures again).
+  static bool Holds(const TREElement& kept, const TREElement& element) { return element.SameState(kept); }
 };
 
 enum class TGraphicSelectionStyle { gsRect, gsCircle };

@@ -729,7 +729,10 @@ TREElement* TDvxRichEditorBase::InsertImage(const plat::TBitmap& picture, int32_
     p->SetPictureWidth(width);
     p->SetPictureHeight(height);
   }
-  return InsertElementAtCaret(std::move(p));
+  TREElement* inserted = InsertElementAtCaret(std::move(p));
+  // What is typed next is a step of its own, as after any other command.
+  undoArmed_ = true;
+  return inserted;
 }
 
 TREElement* TDvxRichEditorBase::InsertImage(plat::TStream& stream) {

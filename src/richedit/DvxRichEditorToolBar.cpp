@@ -9,9 +9,11 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/fonts/SystemFonts.h"
 #include "platform/graphics/ContrastRatio.h"
@@ -107,6 +109,30 @@ QIcon ReadableIcon(const QIcon& icon, QRgb background) {
     out.addPixmap(QPixmap::fromImage(image));
   }
   return changed ? out : icon;
+}
+
+// The overflow arrow (» across, pointing down for a bar that stands) in a
+// square of the size given: two chevrons, set pixel by pixel in the ink
+// colour (no smoothing, so every pixel of them reads as the colour does),
+// of strokes one pixel wide below 14 pixels and an eighth of the size (two
+// at least) from there, each as tall as the square allows and half as deep.
+QIcon OverflowArrow(const QColor& ink, Qt::Orientation orientation, int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  const int stroke = size < 14 ? 1 : std::max(2, size / 8);
+  const int depth = std::max(1, std::min((size - 2 * stroke - 1) / 2, (size - 3) / 2));
+  const int across = 2 * (depth + stroke) + 1;
+  const int first = std::max(0, (size - across) / 2), top = std::max(0, (size - 2 * depth - 1) / 2);
+  const QRgb colour = ink.rgba();
+  for (const int left : {first, first + depth + stroke + 1})
+    for (int row = 0; row <= 2 * depth; ++row)
+      for (int k = 0; k < stroke; ++k) {
+        const int x = left + depth - std::abs(row - depth) + k, y = top + row;
+        if (x < 0 || x >= size || y < 0 || y >= size) continue;
+        if (orientation == Qt::Horizontal) image.setPixel(x, y, colour);
+        else image.setPixel(y, x, colour);
+      }
+  return QIcon(QPixmap::fromImage(image));
 }
 
 UString UpperExtension(const std::filesystem::path& p) {
@@ -214,16 +240,45 @@ void TDvxRichEditorToolBar::AdaptIcons() {
 }
 
 void TDvxRichEditorToolBar::AdaptOverflowButton() {
-  // The overflow button (») takes the style's arrow, which the style may
-  // draw in a colour of its own light palette: it gets the arrow drawn to
-  // read on this bar, as the bar's own icons are.
+  // The overflow button (») takes the style's arrow, which the style draws
+  // small, smoothed into half-tones and in a colour of its own palette; the
+  // bar paints the button itself instead (see PaintOverflowButton).
   auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
   if (!more) return;
-  QStyleOption option;
-  option.initFrom(more);
-  const QStyle::StandardPixmap arrow = orientation() == Qt::Horizontal ? QStyle::SP_ToolBarHorizontalExtensionButton
-                                                                      : QStyle::SP_ToolBarVerticalExtensionButton;
-  more->setIcon(ReadableIcon(style()->standardIcon(arrow, &option, more), palette().color(backgroundRole()).rgb()));
+  more->setIcon(OverflowArrow(OverflowInk(), orientation(), OverflowArrowSize(*more)));
+  more->update();
+}
+
+QColor TDvxRichEditorToolBar::OverflowInk() const {
+  const QRgb background = palette().color(backgroundRole()).rgb();
+  return QColor::fromRgb(ReadableColour(palette().color(foregroundRole()).rgb() | 0xFF000000u, background));
+}
+
+int TDvxRichEditorToolBar::OverflowArrowSize(const QToolButton& more) {
+  // The button is as narrow as the style makes it: the arrow takes its
+  // width but for a pixel on each side.
+  return std::clamp(std::min(more.width(), more.height()) - 2, 6, 32);
+}
+
+void TDvxRichEditorToolBar::PaintOverflowButton(QToolButton& more) {
+  // The face and frame as the style draws them (hovered, pressed), without
+  // the style's arrow; then the bar's own arrow, of solid strokes in the
+  // bar's text colour made to read on the bar, at its size in pixels, so
+  // that no scaling blurs it.
+  QStylePainter painter(&more);
+  QStyleOptionToolButton option;
+  option.initFrom(&more);
+  option.rect = more.rect();
+  option.subControls = QStyle::SC_ToolButton;
+  option.activeSubControls = more.isDown() ? QStyle::SC_ToolButton : QStyle::SC_None;
+  option.features = QStyleOptionToolButton::None;
+  option.toolButtonStyle = Qt::ToolButtonIconOnly;
+  if (more.autoRaise()) option.state |= QStyle::State_AutoRaise;
+  option.state |= more.isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  const int size = OverflowArrowSize(more);
+  const QPixmap arrow = OverflowArrow(OverflowInk(), orientation(), size).pixmap(QSize(size, size));
+  painter.drawPixmap((more.width() - size) / 2, (more.height() - size) / 2, arrow);
 }
 
 void TDvxRichEditorToolBar::changeEvent(QEvent* event) {
@@ -239,6 +294,10 @@ bool TDvxRichEditorToolBar::eventFilter(QObject* watched, QEvent* event) {
   // Its arrow is drawn for the bar as the bar is whenever it comes into
   // view: a change of style may have given it the style's own again.
   if (more && type == QEvent::Show) AdaptOverflowButton();
+  if (more && type == QEvent::Paint && more->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+    PaintOverflowButton(*more);
+    return true;
+  }
   if (more && (type == QEvent::Show || type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
     QMenu* menu = more->menu();
     if (menu && menu != overflowMenu_) {

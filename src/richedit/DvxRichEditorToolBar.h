@@ -112,6 +112,11 @@ class TDvxRichEditorToolBar : public QToolBar, public IDvxRichEditorToolBar, pub
   void AdaptIcon(QObject* target, const QIcon& icon);
   void AdaptIcons();
   void AdaptOverflowButton();
+  // The overflow button's arrow: its colour on this bar, its size on the
+  // button, and the button painted with it.
+  QColor OverflowInk() const;
+  static int OverflowArrowSize(const QToolButton& more);
+  void PaintOverflowButton(QToolButton& more);
   // The bar's overflow menu (») lists the buttons the bar has no room for;
   // a picker that did not fit comes in as a submenu of its choices.
   void AddHiddenPickers(QMenu& menu);

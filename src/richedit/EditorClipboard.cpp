@@ -120,6 +120,7 @@ void TDvxRichEditor::PasteFromClipboard() {
     PushUndo();
     element->FitToPage(RoundInt(GetClientWidth()), RoundInt(GetClientHeight()));
     InsertElementAtCaret(std::move(element));
+    undoArmed_ = true;
   }
   Refresh();
 }

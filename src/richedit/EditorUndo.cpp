@@ -623,11 +623,16 @@ void TDvxRichEditorBase::Undo() {
     PushUndo();
     --undoIndex_;
     copiesStand = ShareUndoCopies;
-  } else if (!kept && undoIndex_ > 0) {
-    // The step at the index is the document as it stands (a Redo leaves
-    // the index on the step it brought back): bringing it back would
-    // change nothing, so the step below it is the one undone to.
-    --undoIndex_;
+  } else {
+    // Steps that show the document as it stands (the one at the index
+    // after a Redo, which leaves the index on the step it brought back, or
+    // steps a command took without changing anything) would change
+    // nothing: the step undone to is the first below them that differs.
+    // With none, Undo leaves everything as it is, as CanUndo tells.
+    int32_t to = undoIndex_;
+    while (to >= 0 && undoList_[static_cast<size_t>(to)]->Equal(context_)) --to;
+    if (to < 0) return;
+    undoIndex_ = to;
   }
   RestoreSnapshot(copiesStand);
   if (undoIndex_ > 0) --undoIndex_;

@@ -723,6 +723,33 @@ TEST(DocumentPictures, WhatIsTypedAfterAnInsertedPictureFollowsIt) {
   }
 }
 
+// A picture put in, then text typed after it: Undo takes the text back
+// first, and the picture with the next Undo, whichever way it came in.
+TEST(DocumentPictures, TextTypedAfterAPictureIsUndoneOnItsOwn) {
+  for (const PictureFrom from :
+       {PictureFrom::ToolBar, PictureFrom::DrawingsAdd, PictureFrom::PastedByKey, PictureFrom::PastedByButton}) {
+    SCOPED_TRACE(Name(from));
+    EditorWindow w("picture-then-text");
+    w.Type(u"AAA ");
+    InsertPicture(w, from);
+    if (HasFatalFailure()) return;
+    w.Type(u"ZZZ");
+    ASSERT_EQ(Reading(w.Editor()).substr(0, 16), "AAA [picture]ZZZ");
+    struct Step {
+      int pictures;
+      bool typed;  // ZZZ
+    } steps[] = {{1, false}, {0, false}};
+    for (const Step& s : steps) {
+      w.Widget().setFocus();
+      w.Key(Qt::Key_Z, Qt::ControlModifier);
+      const std::string now = Reading(w.Editor());
+      EXPECT_EQ(Pictures(w.Editor()), s.pictures) << now;
+      EXPECT_EQ(now.find("ZZZ") != std::string::npos, s.typed) << now;
+      EXPECT_EQ(now.substr(0, 4), "AAA ") << now;
+    }
+  }
+}
+
 // Undo, Redo and Undo again, by keys and by the edit bar's buttons: each
 // press takes one step, also the Undo right after a Redo.
 TEST(DocumentUndo, EachUndoAfterARedoTakesAStepBack) {
@@ -881,6 +908,97 @@ TEST(DocumentUndo, TheUndoButtonIsOnExactlyWhileUndoChangesTheDocument) {
     w.Widget().setFocus();
     w.Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.Text(), opened) << "Ctrl+Z with the button off";
+  }
+}
+
+
+// The document as the editor holds it: each element's kind, indent and
+// letters (an indent alone changes no text).
+std::string Holding(const TDvxRichEditor& ed) {
+  std::string out;
+  for (const auto& e : ed.Elements())
+    out += std::string(e->ClassName()) + " " + std::to_string(e->Indent) + " " + plat::ToUtf8(e->Text) + "\n";
+  return out;
+}
+
+// Two sequences on lists.rtf through the window: the Undo button is on
+// exactly while Undo changes the document, after another document was
+// taken (its undo list reset) and after Bullets then Enter on a selection.
+TEST(DocumentUndo, TheUndoButtonFollowsUndoAfterATakenDocumentAndAfterBulletsThenEnter) {
+  const fs::path lists = fs::path(DVX_TEST_DATA_DIR) / "richedit" / "import" / "lists.rtf";
+  struct Case {
+    const char* name;
+    std::function<void(EditorWindow&)> edit;
+  } cases[] = {
+      {"Enter, the document saved and opened again, Undo, indent by -20",
+       [&](EditorWindow& w) {
+         w.Editor().SetCaret(18);
+         w.Editor().CaretToSelection();
+         w.Editor().ArmUndo();  // as a click does
+         w.Key(Qt::Key_Return);
+         // Saved in the native format, which keeps the caret, and opened.
+         const fs::path saved = w.Dir() / "taken.RTE";
+         ScriptDialogs().Paths.push_back(saved);
+         ASSERT_TRUE(PressAsUser(w.Tab().DCSaveBtn));
+         ScriptDialogs().Paths.push_back(saved);
+         ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
+         Settle();
+         EXPECT_FALSE(w.EditBar().UndoButton()->isEnabled()) << "a document just opened";
+         const std::string opened = Holding(w.Editor());
+         w.Widget().setFocus();
+         w.Key(Qt::Key_Z, Qt::ControlModifier);
+         EXPECT_EQ(Holding(w.Editor()), opened) << "nothing to undo";
+         // The editor's indent command, by 20 (the bar's buttons step by 100),
+         // then the bars follow as after any command.
+         w.Editor().SetSelectionIndent(-20);
+         w.Editor().UpdateToolBars();
+         ASSERT_NE(Holding(w.Editor()), opened) << "the indent changed nothing";
+       }},
+      {"a selection bulleted, then Enter",
+       [](EditorWindow& w) {
+         w.Editor().SetSelStart(33);
+         w.Editor().SetSelLength(134 - 33);
+         Settle();
+         richedit::TDvxBitmapPicker& bullets = *w.FormatBar().BulletPicker();
+         ASSERT_TRUE(PressAsUser(&bullets));
+         w.Widget().setFocus();
+         w.Key(Qt::Key_Return);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorWindow w("undo-sequences");
+    auto& dialogs = ScriptDialogs();
+    dialogs.Paths.push_back(lists);
+    ASSERT_TRUE(PressAsUser(w.Tab().DCOpenBtn));
+    Settle();
+    w.Widget().setFocus();
+    const std::string opened = Holding(w.Editor());
+    c.edit(w);
+    if (HasFatalFailure()) return;
+    Settle();
+    QAction* undo = w.EditBar().UndoButton();
+    EXPECT_TRUE(undo->isEnabled()) << "Undo would change the document";
+    // Every press changes the document while the button is on; the
+    // button goes off with the document as it was opened last.
+    int presses = 0;
+    for (; presses < 8 && undo->isEnabled(); ++presses) {
+      const std::string before = Holding(w.Editor());
+      if (presses % 2 == 0) {
+        w.Widget().setFocus();
+        w.Key(Qt::Key_Z, Qt::ControlModifier);
+      } else {
+        ASSERT_TRUE(w.Press(&w.EditBar(), undo));
+      }
+      Settle();
+      EXPECT_NE(Holding(w.Editor()), before) << "press " << presses << " changed nothing";
+    }
+    EXPECT_GT(presses, 0);
+    EXPECT_FALSE(undo->isEnabled());
+    const std::string off = Holding(w.Editor());
+    w.Widget().setFocus();
+    w.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Holding(w.Editor()), off) << "Ctrl+Z with the button off changed the document";
   }
 }
 

@@ -101,6 +101,101 @@ TEST(DocumentSave, TheScriptedDialogsNameIsWrittenAsChosen) {
   }
 }
 
+// Saving in another format writes the native twin beside the chosen file.
+// A twin name taken by a file this document neither came from nor wrote as
+// its twin is asked about first: Yes replaces that file, No keeps it byte
+// for byte, saves the chosen file only and says so. The document's own
+// file and its own twins are replaced without a question.
+TEST(DocumentSave, AnotherFileUnderTheTwinNameIsAskedAbout) {
+  enum class Before { SavedAsNative, LeftByOthers, OpenedNative, OwnTwin, Converted };
+  struct Case {
+    const char* name;
+    Before before;
+    const char* chosen;  // the Save As name, beside twin.RTE
+    bool asked;
+    bool answer;  // Yes
+  } cases[] = {
+      {"saved as twin.RTE, then as twin.rtf, No", Before::SavedAsNative, "twin.rtf", true, false},
+      {"saved as twin.RTE, then as twin.rtf, Yes", Before::SavedAsNative, "twin.rtf", true, true},
+      {"another program's twin.RTE, saved as twin.pdf, No", Before::LeftByOthers, "twin.pdf", true, false},
+      {"another program's twin.RTE, saved as twin.htm, Yes", Before::LeftByOthers, "twin.htm", true, true},
+      {"another program's twin.RTE, saved as twin.txt, No", Before::LeftByOthers, "twin.txt", true, false},
+      {"a converted twin.rtf beside another twin.RTE, saved as twin.rtf, No", Before::Converted, "twin.rtf", true,
+       false},
+      {"twin.RTE opened, saved as twin.rtf", Before::OpenedNative, "twin.rtf", false, false},
+      {"twin.rtf saved twice", Before::OwnTwin, "twin.rtf", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir("twin-question");
+    TProgramRun run(Portable(dir / "home"));
+    app::TDocumentsTab& tab = run.Main().DocumentsTab();
+    richedit::TDvxRichEditor& ed = tab.RichEditor1();
+    const fs::path twin = dir / "twin.RTE";
+    auto save = [&](const fs::path& as, std::optional<bool> answer) -> plat::TScriptedDialogService& {
+      auto& dialogs = ScriptDialogs();
+      dialogs.Paths.push_back(as);
+      if (answer) dialogs.Answers.push_back(*answer);
+      EXPECT_TRUE(PressAsUser(tab.DCSaveBtn));
+      return dialogs;
+    };
+    switch (c.before) {
+      case Before::SavedAsNative:
+        ed.InsertText(u"First text");
+        save(twin, std::nullopt);
+        break;
+      case Before::LeftByOthers: {
+        std::ofstream(twin, std::ios::binary) << "another program's file";
+        ed.InsertText(u"First text");
+        break;
+      }
+      case Before::OpenedNative: {
+        ed.InsertText(u"First text");
+        save(twin, std::nullopt);
+        auto& dialogs = ScriptDialogs();
+        dialogs.Paths.push_back(twin);
+        ASSERT_TRUE(PressAsUser(tab.DCOpenBtn));
+        break;
+      }
+      case Before::OwnTwin:
+        ed.InsertText(u"First text");
+        save(dir / c.chosen, std::nullopt);
+        ASSERT_TRUE(fs::exists(twin));
+        break;
+      case Before::Converted: {
+        std::ofstream(twin, std::ios::binary) << "another program's file";
+        std::ofstream(dir / "twin.rtf", std::ios::binary) << "{\\rtf1\\ansi First text\\par}";
+        tab.LoadConvertedRTF(dir / "twin.rtf");
+        break;
+      }
+    }
+    ASSERT_TRUE(fs::exists(twin));
+    const std::string kept = ReadAll(twin);
+    ed.SelectAll();
+    ed.InsertText(u"Second text");
+    plat::TScriptedDialogService& dialogs = save(dir / c.chosen, c.answer);
+    ASSERT_EQ(dialogs.Count(Kind::Question), c.asked ? 1u : 0u);
+    for (const auto& shown : dialogs.Shown)
+      if (shown.kind == Kind::Question)
+        EXPECT_NE(plat::ToUtf8(shown.text).find(twin.string()), std::string::npos) << plat::ToUtf8(shown.text);
+    // The chosen file holds the new text whatever the answer.
+    ASSERT_TRUE(fs::exists(dir / c.chosen));
+    if (fs::path(c.chosen).extension() != ".pdf")
+      EXPECT_NE(ReadAll(dir / c.chosen).find("Second"), std::string::npos);
+    EXPECT_FALSE(ed.Modified);
+    const bool replaced = !c.asked || c.answer;
+    if (replaced) {
+      EXPECT_NE(ReadAll(twin), kept);
+      EXPECT_NE(ReadAll(twin).find("Second text"), std::string::npos);
+      EXPECT_EQ(dialogs.Count(Kind::Message), 0u);
+    } else {
+      EXPECT_EQ(ReadAll(twin), kept) << "the file under the twin name was written over";
+      ASSERT_EQ(dialogs.Count(Kind::Message), 1u) << "the user is not told that the twin was not written";
+      EXPECT_NE(plat::ToUtf8(dialogs.Shown.back().text).find("twin.RTE"), std::string::npos);
+    }
+  }
+}
+
 // Runs the action while a timer drives the Qt file dialog it opens. Any
 // modal window still open after that (the dialog itself, or a question it
 // asked) is a failure and is closed, so that the test cannot hang.

@@ -177,6 +177,59 @@ TEST_P(DarkStyle, TheDocumentToolBarIconsAreReadable) {
   EXPECT_GT(measured, 15);
 }
 
+// The button's area in a shot of its bar.
+QImage ButtonShot(QToolBar& bar, QAction* action) {
+  Settle();
+  QWidget* button = bar.widgetForAction(action);
+  const QImage shot = bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  return shot.copy(QRect(button->mapTo(&bar, QPoint(0, 0)), button->size()));
+}
+
+// Bold and Align left, checked and unchecked as the document sets them,
+// drawn on the bar: a checked button stands out from the same button
+// unchecked by 3:1 at least, over a frame's worth of pixels (its face or
+// its frame).
+TEST_P(DarkStyle, ACheckedToolButtonStandsOutFromAnUncheckedOne) {
+  SCOPED_TRACE(GetParam());
+  ScriptDialogs();
+  TProgramRun run(Portable(FreshDir("checked-buttons")));
+  app::TDravix1& w = run.Main();
+  ShowDocumentsInStyle(run, GetParam());
+  if (HasFatalFailure()) return;
+  app::TDocumentsTab& tab = w.DocumentsTab();
+  richedit::TDvxRichEditorFormatToolBar& bar = *tab.DvxRichEditorFormatToolBar1;
+  richedit::TDvxRichEditor& ed = tab.RichEditor1();
+  ed.InsertText(u"Some text");
+  ed.SelectAll();
+  Settle();
+  struct Case {
+    QAction* button;
+    QAction* on;   // pressed to check it
+    QAction* off;  // pressed to uncheck it
+  } cases[] = {
+      {bar.Bold(), bar.Bold(), bar.Bold()},
+      {bar.AlignLeftButton(), bar.AlignLeftButton(), bar.AlignCenterButton()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button->text().toStdString());
+    QImage shots[2];
+    for (const bool checked : {true, false}) {
+      QAction* press = checked ? c.on : c.off;
+      if (c.button->isChecked() != checked) ASSERT_TRUE(PressAsUser(qobject_cast<QAbstractButton*>(bar.widgetForAction(press))));
+      ASSERT_EQ(c.button->isChecked(), checked);
+      shots[checked] = ButtonShot(bar, c.button);
+    }
+    ASSERT_EQ(shots[0].size(), shots[1].size());
+    int standOut = 0;
+    for (int y = 0; y < shots[0].height(); ++y)
+      for (int x = 0; x < shots[0].width(); ++x)
+        standOut += Contrast(shots[0].pixel(x, y), shots[1].pixel(x, y)) >= 3.0;
+    const int frame = 2 * (shots[0].width() + shots[0].height()) - 4;
+    EXPECT_GE(standOut, frame) << "of " << shots[0].width() << " x " << shots[0].height() << " pixels";
+  }
+  ed.Modified = false;
+}
+
 // Where the icon stands in the shot of the button's area: the offset at
 // which its opaque pixels match the shot best (exactly, when it is drawn
 // as it is).
@@ -321,7 +374,23 @@ TEST_P(ToolBarStyle, EveryPartOfEveryIconAndTheOverflowButtonStandOut) {
   ASSERT_NE(more, nullptr);
   ASSERT_TRUE(more->isVisible());
   const QImage shot = format.grab().toImage();
-  EXPECT_GE(ContrastIn(shot, QRect(more->mapTo(&format, QPoint(0, 0)), more->size())), 3.0) << "the overflow button";
+  const QRect area(more->mapTo(&format, QPoint(0, 0)), more->size());
+  EXPECT_GE(ContrastIn(shot, area), 3.0) << "the overflow button";
+  // The arrow's body, not only its darkest or lightest pixel: of the
+  // pixels that show on the button's face, nearly all reach 3:1.
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+  const QRgb face =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  int ink = 0, readable = 0;
+  for (const auto& [colour, n] : counts) {
+    const double c = Contrast(colour, face);
+    if (c > 1.2) ink += n;
+    if (c >= 3.0) readable += n;
+  }
+  EXPECT_GE(readable, 12) << "the overflow arrow";
+  EXPECT_GE(readable, ink * 9 / 10) << "of the overflow arrow's " << ink << " pixels, " << readable << " reach 3:1";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ToolBarStyle,
