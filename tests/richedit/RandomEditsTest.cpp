@@ -237,6 +237,23 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400);
 }
 
+// Edits that change only an indent, a line break's or an item's: an undo
+// step that differs from the document in its indents alone still counts
+// as a change, for CanUndo and for Undo alike.
+TEST_F(RandomEdits, UndoAndCanUndoAgreeOnStepsThatDifferInIndentsAlone) {
+  struct Case {
+    const char* rtf;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {"documents/doc_structure.rtf", 101},
+      {"documents/doc_structure.rtf", 130},
+      {"documents/doc_lists.rtf", 130},
+      {"import/lists.rtf", 139},
+  };
+  for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400);
+}
+
 }  // namespace
 }  // namespace richedit::test
 
