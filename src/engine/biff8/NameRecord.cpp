@@ -66,13 +66,6 @@ int32_t FormulaSize(const TParsedTokenList* formula) {
   return formula ? TTokenManipulator::GetBiff8FormulaSize(*formula, FormulaKindName) : 0;
 }
 
-// A name only formulas named (no file or user defined it) has no formula:
-// it is written as the #NAME? it evaluates to, which every reader takes,
-// where an empty formula is refused by some.
-bool WrittenAsNameError(const TNameRecord& name) {
-  return !name.HasFormula() && !name.IsMacroFunction() && !name.IsBuiltIn();
-}
-
 }  // namespace
 
 TNameRecord::TNameRecord() : Formula(std::make_unique<TParsedTokenList>()) {}
@@ -208,10 +201,8 @@ std::unique_ptr<TNameRecord> TNameRecord::CloneForSheet(int32_t sheetIndex, cons
 }
 
 int32_t TNameRecord::TotalSizeNoHeaders() const {
-  // A formula that never parsed is written as #REF!, a name without a
-  // formula as #NAME?: two bytes.
-  const bool twoBytes = !UnparsedFormula.empty() || WrittenAsNameError(*this);
-  int32_t n = (twoBytes ? 2 : FormulaSize(Formula.get())) + 14 + TextBytes(name_);
+  // A formula that never parsed is written as #REF!: two bytes.
+  int32_t n = (UnparsedFormula.empty() ? FormulaSize(Formula.get()) : 2) + 14 + TextBytes(name_);
   for (const plat::UString* t : {&CustomMenu, &Description, &HelpTopic, &StatusText}) n += TextBytes(*t);
   return n;
 }
@@ -239,10 +230,6 @@ void TNameRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t
       DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
           kUnreadableNameTrace, u"The formula of the name \"" + BuiltInNameToXlsx(name_) +
                                     u"\" cannot be read: it is saved as #REF! in this format."));
-  } else if (WrittenAsNameError(*this)) {
-    std::vector<TTokenPtr> tokens;
-    tokens.push_back(MakeToken<TErrDataToken>(ErrName));
-    EncodeTokensToBiff8(nullptr, TParsedTokenList(std::move(tokens)), FormulaKindName, formula, cce);
   } else if (Formula) {
     EncodeTokensToBiff8(saveData ? saveData->FormulaNames : nullptr, *Formula, FormulaKindName, formula, cce);
   }

@@ -356,7 +356,9 @@ class TXlsxWriter {
       // A name only formulas named (no file or user defined it) has no
       // formula: the formulas name it as text and define it again when the
       // file opens, so it is left out.
-      if (!name->IsBuiltIn() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; })) continue;
+      if (!name->IsBuiltIn() && !name->IsMacroFunction() &&
+          std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; }))
+        continue;
       w_.WriteStartElement2(u"definedName", false);
       w_.WriteAttribute(u"name", label);
       w_.WriteAttribute(u"comment", name->Comment);
