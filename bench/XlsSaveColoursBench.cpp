@@ -1,16 +1,21 @@
 // bench-libs: dzv
 // Saving as .xls a workbook of 20,000 cells whose fills take N distinct RGB
-// colours (N = 40, 200, 5,000), each used by 20,000 / N cells: the palette
-// pass of the save (colours counted by cells, free entries given out, every
-// other colour taken to the nearest of the file's 64) with the records it
-// writes. The workbook is made once before the timing.
+// colours (N = 40, 200 and 4,000, near the most cell formats an .xls file
+// holds), each used by 20,000 / N cells: the palette pass of the save
+// (colours counted by cells, free entries given out, every other colour
+// taken to the nearest of the file's 64) with the records it writes. The
+// workbook is made once before the timing.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/core/CellFormatParts.h"
+#include "engine/core/DzvFormat.h"
+#include "engine/core/ExcelColor.h"
 
 namespace {
 
@@ -35,11 +40,17 @@ void BM_XlsSaveOfDistinctColours(benchmark::State& state) {
     book.SetCellNumber(i / 10 + 1, i % 10 + 1, i, formats[static_cast<size_t>(i % colours)]);
   const fs::path file = fs::temp_directory_path() / ("dvx-bench-colours-" + std::to_string(colours) + ".xls");
   const plat::UString target = plat::FromUtf8(file.string());
-  for (auto _ : state) book.SaveToFile(target, dzv::TFileFormats::Xls, u'\t', nullptr);
+  for (auto _ : state) {
+    // A save does not write over a file.
+    state.PauseTiming();
+    fs::remove(file);
+    state.ResumeTiming();
+    book.SaveToFile(target, dzv::TFileFormats::Xls, u'\t', nullptr);
+  }
   state.counters["bytes"] = static_cast<double>(fs::file_size(file));
   fs::remove(file);
 }
 
-BENCHMARK(BM_XlsSaveOfDistinctColours)->Arg(40)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsSaveOfDistinctColours)->Arg(40)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
