@@ -1,6 +1,6 @@
 // bench-libs: dzv
 // Saving as .xls a workbook of 20,000 cells whose fills take N distinct RGB
-// colours (N = 40, 200 and 4,000, near the most cell formats an .xls file
+// colours (N = 40, 200 and 3,000, near the most cell formats an .xls file
 // holds), each used by 20,000 / N cells: the palette pass of the save
 // (colours counted by cells, free entries given out, every other colour
 // taken to the nearest of the file's 64) with the records it writes. The
@@ -51,6 +51,6 @@ void BM_XlsSaveOfDistinctColours(benchmark::State& state) {
   fs::remove(file);
 }
 
-BENCHMARK(BM_XlsSaveOfDistinctColours)->Arg(40)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsSaveOfDistinctColours)->Arg(40)->Arg(200)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
