@@ -145,6 +145,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t GetFormulaReferenceStyle() override { return FormulaReferenceStyle; }
   bool GetRaiseOnLongStrings() override { return false; }
   int32_t FindOrAddName(const plat::UString& name, int32_t sheetScope) override;
+  int32_t GetDefinedNameCount() override;
+  void DeleteDefinedNamesFrom(int32_t count) override;
   int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) override;
   int32_t FindFunctionName(const plat::UString& name, bool future) override;
   void AddAddInFunctionRef(const plat::UString& name, int32_t& externSheet, int32_t& nameIndex) override;

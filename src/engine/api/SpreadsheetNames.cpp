@@ -234,6 +234,12 @@ int32_t TDzvSpreadsheet::FindOrAddName(const plat::UString& name, int32_t sheetS
   return model_->Globals->Names.AddIfNew(record, added) + 1;
 }
 
+int32_t TDzvSpreadsheet::GetDefinedNameCount() { return model_ ? model_->Globals->Names.Count() : 0; }
+
+void TDzvSpreadsheet::DeleteDefinedNamesFrom(int32_t count) {
+  if (model_) model_->Globals->Names.DeleteFrom(count);
+}
+
 // The analysis pack, the workbook's own list and the process-wide one, by
 // the name formulas use and then by the name files store.
 int32_t TDzvSpreadsheet::GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) {

@@ -335,7 +335,7 @@ void TDzvSpreadsheet::WriteXls(TWorkbook& model, const plat::TBytes& keptContain
     encryption.Password = password;
     save.Encryption = &encryption;
   }
-  const TXlsSaveColors colors(*model.Globals);
+  const TXlsSaveColors colors(model);
   model.SaveToOle(ole, stream, &save);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The colours of an .xls save. The records hold palette indexes only: RGB
-// and theme colours are resolved (theme and tint) to RGB, and a colour the
-// palette lacks takes a free entry of it, so that it is saved exactly
-// rather than as the nearest entry.
+// and theme colours are resolved (theme and tint) to RGB, a colour that is
+// one of the eight fixed colours is written as it, and a colour neither the
+// palette nor the fixed colours hold takes an entry no colour uses, so
+// that it is saved exactly rather than as the nearest entry.
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace dzv {
 
 class TPaletteRecord;
+class TWorkbook;
 class TWorkbookGlobals;
 
 // The colour of a slot of the workbook's theme (0 to 11, 256 to 259 for 0
@@ -19,15 +21,18 @@ class TWorkbookGlobals;
 TDrawingColor WorkbookThemeColor(TWorkbookGlobals& globals, int32_t index);
 
 // While it lives (the records of a save written): the theme colours of the
-// formats resolve through the workbook's theme, and the RGB and theme
-// colours of fonts, borders and fills that are neither in the palette nor
-// one of the eight fixed colours are put into entries no colour uses (in
-// the order met, from the last entry down); with no entry left the rest
-// take the nearest. The workbook's own palette and theme hook come back
-// afterwards.
+// formats resolve through the workbook's theme, and the colours of fonts,
+// fills, borders, tabs and conditional formats are written as follows. An
+// exact fixed colour is its fixed index; a colour some entry holds is that
+// entry. The entries no colour needs go to the colours the palette lacks,
+// those of the most cells first, as long as no colour is then farther from
+// the colours of the saved file than the workbook's palette alone leaves
+// the farthest one. Every colour left over takes the nearest (in RGB) of the
+// 64 colours the saved file holds: the fixed ones and the 56 entries. The
+// workbook's own palette and theme hook come back afterwards.
 class TXlsSaveColors {
  public:
-  explicit TXlsSaveColors(TWorkbookGlobals& globals);
+  explicit TXlsSaveColors(TWorkbook& model);
   ~TXlsSaveColors();
   TXlsSaveColors(const TXlsSaveColors&) = delete;
   TXlsSaveColors& operator=(const TXlsSaveColors&) = delete;

@@ -226,6 +226,10 @@ void TNameRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t
     std::vector<TTokenPtr> tokens;
     tokens.push_back(MakeToken<TErrDataToken>(ErrRef));
     EncodeTokensToBiff8(nullptr, TParsedTokenList(std::move(tokens)), FormulaKindName, formula, cce);
+    if (DudoZovTrace::HasListener())
+      DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+          kUnreadableNameTrace, u"The formula of the name \"" + BuiltInNameToXlsx(name_) +
+                                    u"\" cannot be read: it is saved as #REF! in this format."));
   } else if (Formula) {
     EncodeTokensToBiff8(saveData ? saveData->FormulaNames : nullptr, *Formula, FormulaKindName, formula, cce);
   }

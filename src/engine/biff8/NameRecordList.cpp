@@ -239,6 +239,10 @@ void TNameRecordList::DeleteName(int32_t index) {
   RenumberAfterDeletion(*deleted, -1, 0);
 }
 
+void TNameRecordList::DeleteFrom(int32_t count) {
+  for (int32_t i = Count() - 1; i >= std::max(count, 0); --i) Delete(i);
+}
+
 void TNameRecordList::DeleteUnusedNames() {
   std::unique_ptr<TDeletedRanges> deleted = NewDeletedRanges();
   if (owner_) owner_->MarkReferencedNames(*deleted, -1, 0);

@@ -99,6 +99,9 @@ class TNameRecordList final : public TBaseRecordList<TNameRecord>, public IFormu
   // position and false (record left to the caller) otherwise.
   int32_t AddIfNew(std::unique_ptr<TNameRecord>& record, bool& added);
   void DeleteName(int32_t index);
+  // The names from position count on go, with no renumbering: only for
+  // names nothing refers to yet.
+  void DeleteFrom(int32_t count);
   void DeleteUnusedNames();
   void ClearFormula(int32_t index);
   int32_t FindOrAddMacroFunction(const plat::UString& name, bool hidden);

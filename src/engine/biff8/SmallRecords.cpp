@@ -81,7 +81,11 @@ plat::TBytes TSheetExtRecord::Body(IColorWorkbook* workbook) const {
   plat::TBytes body(40, 0);
   BytesSetUInt16(body, 0, kId);
   BytesSetUInt32(body, 12, 40);
-  int32_t index = TabColor.GetBiff8Index(workbook, 0);
+  // The tab's index names a palette entry: a fixed colour takes the entry
+  // that holds it or is nearest.
+  const bool searched = TabColor.ColorType == TColorType::RGB || TabColor.ColorType == TColorType::Theme;
+  int32_t index = searched && workbook ? workbook->Biff8ColorIndex(TabColor.ToColor(workbook), true)
+                                       : TabColor.GetBiff8Index(workbook, 0);
   if (index < 8 || index > 63) index = 127;
   BytesSetUInt32(body, 16, static_cast<uint32_t>(index));
   BytesSetUInt32(body, 20, static_cast<uint32_t>(index | (CondFmtCalc ? 0x80 : 0) | (NotPublished ? 0x100 : 0)));

@@ -105,6 +105,11 @@ int32_t TGlobalsFormatTables::NearestColorIndex(TUIColor color) {
   return best;
 }
 
+int32_t TGlobalsFormatTables::Biff8ColorIndex(TUIColor color, bool paletteOnly) {
+  if (g_.SaveColorIndexes) return g_.SaveColorIndexes(color, paletteOnly);
+  return IColorWorkbook::Biff8ColorIndex(color, paletteOnly);
+}
+
 TDrawingColor TGlobalsFormatTables::GetColorTheme(TThemeColor theme) {
   if (g_.ThemeColors) return g_.ThemeColors(theme);
   return TDrawingColor::Transparent();

@@ -85,6 +85,7 @@ class TGlobalsFormatTables final : public IFormatGlobals, public IColorWorkbook 
   int32_t NearestColorIndex(TUIColor color) override;
   int32_t GetPaletteColorCount() override { return TPaletteRecord::kColorCount; }
   TDrawingColor GetColorTheme(TThemeColor theme) override;
+  int32_t Biff8ColorIndex(TUIColor color, bool paletteOnly) override;
 
  private:
   TWorkbookGlobals& g_;
@@ -210,6 +211,9 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   // Theme colours for the format records; the drawing model installs it.
   // Without it a theme colour reads as transparent.
   std::function<TDrawingColor(TThemeColor)> ThemeColors;
+  // While an .xls save runs: the BIFF8 index each opaque colour is written
+  // as (IColorWorkbook::Biff8ColorIndex); unset, the palette decides alone.
+  std::function<int32_t(TUIColor, bool)> SaveColorIndexes;
   // Exists between the start and the end of a BIFF8 load or save.
   std::unique_ptr<TBiff8XFMap> XFMap;
   void CreateXFMap();

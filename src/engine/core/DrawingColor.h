@@ -103,6 +103,10 @@ class IColorWorkbook {
   virtual int32_t GetPaletteColorCount() = 0;
   // Slots 256..259 are taken as 0..3.
   virtual TDrawingColor GetColorTheme(TThemeColor theme) = 0;
+  // The BIFF8 index an opaque colour is written as: the palette entry (8 to
+  // 63) that holds it, else the fixed colour (0 to 7) that is it unless
+  // paletteOnly, else the nearest palette entry.
+  virtual int32_t Biff8ColorIndex(TUIColor color, bool paletteOnly);
 };
 
 }  // namespace dzv

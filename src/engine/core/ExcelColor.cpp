@@ -46,16 +46,14 @@ TUIColor SearchColor(const TExcelColor& c, IColorWorkbook* workbook) {
 
 bool SameRgb(TUIColor a, TUIColor b) { return (a.ToArgb() & 0xFFFFFFu) == (b.ToArgb() & 0xFFFFFFu); }
 
-// The BIFF8 index of an RGB colour: the palette entry that holds it, else
-// the fixed colour (0 to 7) that is it, else the nearest palette entry.
-int32_t PaletteOrFixedIndex(TUIColor wanted, IColorWorkbook* workbook) {
-  const int32_t nearest = workbook->NearestColorIndex(wanted);
-  if (SameRgb(workbook->GetColorPalette(nearest), wanted)) return nearest + 7;
-  const int32_t fixed = FixedIndexOf(wanted);
+}  // namespace
+
+int32_t IColorWorkbook::Biff8ColorIndex(TUIColor color, bool paletteOnly) {
+  const int32_t nearest = NearestColorIndex(color);
+  if (SameRgb(GetColorPalette(nearest), color)) return nearest + 7;
+  const int32_t fixed = paletteOnly ? -1 : FixedIndexOf(color);
   return fixed >= 0 ? fixed : nearest + 7;
 }
-
-}  // namespace
 
 UString ColorTypeToString(TColorType t) {
   switch (t) {
@@ -237,7 +235,7 @@ int32_t TExcelColor::GetBiff8Index(IColorWorkbook* workbook, TAutomaticColor def
     case TColorType::RGB:
     case TColorType::Theme:
       if (!workbook) return kEmptyArgb;
-      return PaletteOrFixedIndex(SearchColor(*this, workbook), workbook);
+      return workbook->Biff8ColorIndex(SearchColor(*this, workbook), false);
   }
   return 1;
 }
@@ -291,8 +289,11 @@ int32_t GetBiff8IndexCached(const TExcelColor& color, IColorWorkbook* workbook, 
   if (!searched || !workbook) return color.GetBiff8Index(workbook, defaultAutomaticKind);
   if (CacheMatches(cache, color, workbook)) return cache.PaletteIndex + 7;
   const int32_t index = color.GetBiff8Index(workbook, defaultAutomaticKind);
-  // A fixed colour is no palette entry to keep.
-  cache.Valid = index >= 8;
+  // Only an entry that holds the colour itself is kept: a fixed colour is no
+  // entry, and the nearest entry of another colour may not be its entry in
+  // the next save.
+  cache.Valid = index >= 8 && index <= 63 &&
+                SameRgb(workbook->GetColorPalette(index - 7), SearchColor(color, workbook));
   if (!cache.Valid) return index;
   cache.Color = color;
   cache.PaletteIndex = index - 7;

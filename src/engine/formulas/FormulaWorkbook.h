@@ -164,6 +164,10 @@ class IFormulaWorkbook : public ISheetLookup {
   // 1-based index of a defined name of that scope (0 the workbook), added
   // when missing.
   virtual int32_t FindOrAddName(const plat::UString& name, int32_t sheetScope) = 0;
+  // The number of defined names, and the names from position count on
+  // removed: a formula that does not parse takes back the names it added.
+  virtual int32_t GetDefinedNameCount() = 0;
+  virtual void DeleteDefinedNamesFrom(int32_t count) = 0;
   // A registered user-defined function: -1 none, 0 an add-in, 1 internal to
   // the workbook; registeredName gets its registered spelling.
   virtual int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) = 0;

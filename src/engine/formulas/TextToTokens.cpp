@@ -42,10 +42,14 @@ void TFormulaConvertTextToInternal::SetPendingStructRefs(TPendingStructRefList* 
 void TFormulaConvertTextToInternal::Parse() {
   lastOperand_ = -1;
   HasUnsupported = false;
+  // A formula that does not parse changes nothing: the names it met and
+  // added as it went go again.
+  const int32_t names = Workbook ? Workbook->GetDefinedNameCount() : 0;
   try {
     ParseFormula();
   } catch (...) {
     builder_.Clear();
+    if (Workbook) Workbook->DeleteDefinedNamesFrom(names);
     throw;
   }
   result_ = builder_.ToTokenList();

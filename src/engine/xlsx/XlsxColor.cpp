@@ -45,6 +45,26 @@ void WriteXlsxColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExc
   }
 }
 
+int32_t XlsxSystemColorIndex(const TExcelColor& color) {
+  if (!color.IsAutomatic()) return -1;
+  const int32_t index = AutomaticKindToBiff8IndexOrNone(color.AutomaticKind);
+  if (index == 0x7F) return 65;
+  return index >= 64 && index <= 81 ? index : -1;
+}
+
+void WriteXlsxSystemColorElement(TOpenXmlWriter& writer, plat::UStringView name, const TExcelColor& color,
+                                 bool indexedColorsAsRgb) {
+  const int32_t system = XlsxSystemColorIndex(color);
+  writer.WriteStartElement2(name, false);
+  if (!(color.Tint == 0)) writer.WriteAttributeDouble(u"tint", color.Tint);
+  if (indexedColorsAsRgb)
+    writer.WriteAttributeHex(u"rgb", true,
+                             AutomaticColorToUIColor(Biff8IndexToAutomaticKind(system)).ToArgb() | 0xFF000000u);
+  else
+    writer.WriteAttributeInt(u"indexed", system);
+  writer.WriteEndElement();
+}
+
 void WriteXlsxColorElement(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
                            const TExcelColor& color, bool indexedColorsAsRgb) {
   writer.WriteStartElement2(name, false);

@@ -23,4 +23,13 @@ void WriteXlsxColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExc
 void WriteXlsxColorElement(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
                            const TExcelColor& color, bool indexedColorsAsRgb);
 
+// The system colour index (64 window text, 65 window background, up to 81)
+// an automatic colour of an .xls file stands for; -1 for none. The pattern
+// colour 0x7F, which other readers show as the window background, is 65.
+int32_t XlsxSystemColorIndex(const TExcelColor& color);
+// The element of an automatic colour with a system colour index: the index,
+// or with indexedColorsAsRgb the colour of that index.
+void WriteXlsxSystemColorElement(TOpenXmlWriter& writer, plat::UStringView name, const TExcelColor& color,
+                                 bool indexedColorsAsRgb);
+
 }  // namespace dzv

@@ -86,29 +86,14 @@ void ReadGradientFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvF
 // An automatic colour without a tint: what a missing colour element reads as.
 bool IsPlainAutomatic(const TExcelColor& color) { return color.IsAutomatic() && color.Tint == 0; }
 
-// The system colour index (64 window text, 65 window background, up to 81)
-// an automatic colour of an .xls file stands for; -1 for none.
-int32_t SystemColorIndex(const TExcelColor& color) {
-  if (!color.IsAutomatic()) return -1;
-  const int32_t index = AutomaticKindToBiff8IndexOrNone(color.AutomaticKind);
-  return index >= 64 && index <= 81 ? index : -1;
-}
-
 // A colour of a cell format's pattern. The system colour of a pattern (an
 // .xls file's window background under a solid fill) is written as its
 // index, as an automatic colour or a missing element is black to other
 // readers.
 void WritePatternColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
                        const TExcelColor& color, bool indexedAsRgb) {
-  const int32_t system = SystemColorIndex(color);
-  if (system < 0) return WriteXlsxColorElement(workbook, writer, name, color, indexedAsRgb);
-  writer.WriteStartElement2(name, false);
-  if (!(color.Tint == 0)) writer.WriteAttributeDouble(u"tint", color.Tint);
-  if (indexedAsRgb)
-    writer.WriteAttributeHex(u"rgb", true, AutomaticColorToUIColor(color.AutomaticKind).ToArgb() | 0xFF000000u);
-  else
-    writer.WriteAttributeInt(u"indexed", system);
-  writer.WriteEndElement();
+  if (XlsxSystemColorIndex(color) < 0) return WriteXlsxColorElement(workbook, writer, name, color, indexedAsRgb);
+  WriteXlsxSystemColorElement(writer, name, color, indexedAsRgb);
 }
 
 void WriteGradient(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExcelGradient& gradient,
@@ -159,6 +144,11 @@ void TXlsxFillReaderWriter::ReadFill(TOpenXmlReader& reader, bool differential, 
       default: reader.SkipTag(); break;
     }
   });
+  // A solid fill without its colour element shows the automatic pattern
+  // colour, black, where the automatic colour of a solid pattern is the
+  // window background.
+  if (!differential && !apply.FgColor && fill.Pattern == TDzvPatternStyle::Solid)
+    fill.FgColor = TExcelColor::FromAutomaticKind(1);
 }
 
 void TXlsxFillReaderWriter::WriteFill(IColorWorkbook* workbook, TOpenXmlWriter& writer,
@@ -179,9 +169,9 @@ void TXlsxFillReaderWriter::WriteFill(IColorWorkbook* workbook, TOpenXmlWriter& 
   }
   // A pattern's system colours are written; automatic colours otherwise not.
   const bool pattern = fill.Pattern != TDzvPatternStyle::None;
-  if (!IsPlainAutomatic(fill.FgColor) || (pattern && SystemColorIndex(fill.FgColor) >= 0))
+  if (!IsPlainAutomatic(fill.FgColor) || (pattern && XlsxSystemColorIndex(fill.FgColor) >= 0))
     WritePatternColor(workbook, writer, u"fgColor", fill.FgColor, indexedAsRgb);
-  if (!IsPlainAutomatic(fill.BgColor) || (pattern && SystemColorIndex(fill.BgColor) >= 0))
+  if (!IsPlainAutomatic(fill.BgColor) || (pattern && XlsxSystemColorIndex(fill.BgColor) >= 0))
     WritePatternColor(workbook, writer, u"bgColor", fill.BgColor, indexedAsRgb);
   writer.WriteEndElement();
 }

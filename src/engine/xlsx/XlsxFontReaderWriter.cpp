@@ -165,7 +165,15 @@ void TXlsxFontReaderWriter::WriteFont(IColorWorkbook* workbook, TOpenXmlWriter& 
     writer.WriteAttributeDouble(u"val", font.Size20 / 20.0);
     writer.WriteEndElement();
   }
-  if (!partial || apply.Color) WriteXlsxColorElement(workbook, writer, u"color", font.Color, indexedAsRgb);
+  if (!partial || apply.Color) {
+    // A system colour other than the black of automatic text (the window
+    // background, a note's background) is written as its index.
+    const int32_t system = XlsxSystemColorIndex(font.Color);
+    if (system >= 0 && FixedIndexOf(AutomaticColorToUIColor(font.Color.AutomaticKind)) != 0)
+      WriteXlsxSystemColorElement(writer, u"color", font.Color, indexedAsRgb);
+    else
+      WriteXlsxColorElement(workbook, writer, u"color", font.Color, indexedAsRgb);
+  }
   if ((!partial || apply.Name) && !font.Name.empty())
     WriteValElement(writer, useNameElement ? u"name" : u"rFont", font.Name);
   if ((!partial || apply.Family) && (font.Family != 0 || partial))

@@ -87,7 +87,6 @@ namespace {
 namespace {
 
 constexpr int32_t kMsgInvalid = 4;
-constexpr int32_t kMsgInvalidName = 9;
 constexpr char16_t kOffice2006MainNamespace[] = u"http://schemas.microsoft.com/office/excel/2006/main";
 
 [[noreturn]] void RaiseInvalid() { DzvRaiseXlsError(kMsgInvalid); }
@@ -695,16 +694,18 @@ void TXlsxRecordLoader::ParseDefinedNames() {
       parser.SetPendingStructRefs(pendingStructRefs_.get());
       parser.Parse();
       record->Formula = parser.TakeParsedTokens();
-    } catch (const EDudoZovException&) {
+    } catch (const EDudoZovException& e) {
       // The text stays for the xlsx writer; the name evaluates to #NAME?.
       // Its references to tables go with the tokens.
       pendingStructRefs_->resize(pendingBefore);
       record->Formula = SingleErrorToken(ErrName);
       record->UnparsedFormula = entry.Formula;
       if (DudoZovTrace::HasListener()) {
+        // Said as an unreadable name of an .xls file is.
         DudoZovTrace::Write(std::make_unique<TXlsxInvalidNameError>(
-            DzvGetXlsMessage(kMsgInvalidName, {TVarRec(entry.Name), TVarRec(plat::UString(u"00"))}), entry.Name,
-            entry.Formula, reader_.FileName()));
+            u"The formula of the name \"" + entry.Name + u"\" cannot be read (" + e.Message() +
+                u"): it is kept as read and evaluates to #NAME?.",
+            entry.Name, entry.Formula, reader_.FileName()));
       }
     }
   }

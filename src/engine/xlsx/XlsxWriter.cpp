@@ -353,6 +353,12 @@ class TXlsxWriter {
       plat::UString label = name->GetName();
       if (name->IsBuiltIn() && label.size() == 1) label = BuiltInNameText(label[0]);
       if (label.empty()) continue;
+      // A name only formulas named (no file or user defined it) has no
+      // formula: the formulas name it as text and define it again when the
+      // file opens, so it is left out.
+      if (!name->IsBuiltIn() && !name->IsMacroFunction() &&
+          std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; }))
+        continue;
       w_.WriteStartElement2(u"definedName", false);
       w_.WriteAttribute(u"name", label);
       w_.WriteAttribute(u"comment", name->Comment);

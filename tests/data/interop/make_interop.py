@@ -59,6 +59,19 @@
                       Sales with SUM(Sales[[#Data],Qty:Qty]), with a called
                       LAMBDA, and with a validation of the bare column after
                       #This Row; LibreOffice's column chart on a sheet
+  near_white_57.xlsx, n60.xlsx, op_many_colours.xlsx, op_rgb_theme.xlsx,
+  lambda_min.xlsx, badname_leftover.xlsx, xw_bad_name.xlsx, xls_sys_fills.xls,
+  op_solid_nocolour.xlsx
+                      copied as measured, not made here: 56 dark fonts and
+                      one #F0F0F0; 60 colours; openpyxl's 90 fills; 56 RGB
+                      colours beside the six fixed ones and theme colours;
+                      a called LAMBDA alone; formulas of undefined names that
+                      do not parse (=Undefined1+*2); xlsxwriter's name BadOne
+                      of 1+*2; xlwt's fonts and solid patterns of the system
+                      colours 64 to 81 and 0x7F; openpyxl's solid fill
+                      without a colour element under white text
+  op_undefined_name.xlsx
+                      openpyxl: formulas of a name no file defines (=FOO+1)
 
 Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
 LibreOffice (soffice) and gnumeric (ssconvert)."""
@@ -464,6 +477,16 @@ def op_theme_colors():
     wb.save(out('op_theme_colors.xlsx'))
 
 
+def op_undefined_name():
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'S'
+    ws['A1'] = 2
+    ws['A2'] = '=FOO+1'
+    ws['A3'] = '=SUM(FOO,A1)'
+    wb.save(out('op_undefined_name.xlsx'))
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -488,6 +511,7 @@ def main():
         xw_all(work)
         xlwt_sysbg()
         op_theme_colors()
+        op_undefined_name()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

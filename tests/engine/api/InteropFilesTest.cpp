@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -1191,8 +1192,8 @@ TEST(InteropFiles, ColoursOfSavesInBothFormatsAreTheOriginals) {
 }
 
 // A fill of the system window background is written with its pattern
-// colour; an .xls save of RGB colours takes the fixed colours for black and
-// the other exact ones, and puts a colour the palette lacks into the
+// colour; an .xls save of RGB colours takes the fixed colours for the
+// colours that are one, and puts a colour the palette lacks into the
 // palette, without changing the workbook's own palette.
 TEST(InteropFiles, PatternColoursAndPaletteEntriesOfSaves) {
   TempFolder temp;
@@ -1219,13 +1220,13 @@ TEST(InteropFiles, PatternColoursAndPaletteEntriesOfSaves) {
       "    xf = b.xf_list[s.cell_xf_index(r, 0)]\n"
       "    f = b.font_list[xf.font_index].colour_index\n"
       "    print(r + 1, f, '%02x%02x%02x' % b.colour_map[f])\n";
-  // Red and white are the default palette's own (10 and 9); #123456 takes
-  // an entry of its own.
+  // Blue, red and white are fixed colours (4, 2 and 1), which take no
+  // entry; #123456 takes an entry of its own.
   const std::vector<std::string> fonts = Lines(RunScript(temp, "fonts.py", script, saved));
   ASSERT_EQ(fonts.size(), 7u);
-  EXPECT_EQ(fonts[0], "1 12 0000ff");
-  EXPECT_EQ(fonts[3], "4 10 ff0000");
-  EXPECT_EQ(fonts[4], "5 9 ffffff");
+  EXPECT_EQ(fonts[0], "1 4 0000ff");
+  EXPECT_EQ(fonts[3], "4 2 ff0000");
+  EXPECT_EQ(fonts[4], "5 1 ffffff");
   EXPECT_TRUE(fonts[5].ends_with(" 123456")) << fonts[5];
   TDzvSpreadsheet pal;
   Open(pal, Fixture("pal8_black.xlsx"));
@@ -1451,6 +1452,230 @@ TEST(InteropFiles, XlsChartsLeftOutOfAnXlsxSaveLeaveNoEmptyDrawing) {
   EXPECT_EQ(said, std::vector<std::string>{"The chart on the sheet \"Data\" at F2 has no chart space (a chart of an "
                                            ".xls file) and was left out of the .xlsx file."});
   EXPECT_FALSE(TheirRead(saved).empty());
+}
+
+// The "FAIL" lines of a colour check, one text.
+std::string ColourFailures(const std::vector<std::string>& report) {
+  std::string failures;
+  for (const std::string& line : report)
+    if (line.starts_with("FAIL")) failures += line + "\n";
+  return failures;
+}
+
+// .xls saves of workbooks of N distinct colours (fonts, solid fills and
+// borders of 1 to 5 cells each, a conditional format's fill and a tab
+// colour; four of them fixed colours; make_many_colours.py), as xlrd and
+// LibreOffice read them: fixed colours stay exact and take no palette
+// entry, so every colour stays exact while the others fit into the 56
+// entries, and no colour is saved farther from what it was than the
+// nearest of the 64 colours the file holds.
+TEST(InteropFiles, XlsSavesOfManyColoursKeepEachColourOrTheNearest) {
+  for (const int n : {8, 40, 56, 57, 60, 90, 200}) {
+    SCOPED_TRACE(n);
+    TempFolder temp;
+    const std::string base = "colours" + std::to_string(n);
+    const fs::path original = temp.File(base + ".xlsx");
+    Shell(DVX_TEST_PYTHON " " + Quote(Fixture("make_many_colours.py")) + " " + std::to_string(n) + " " +
+          Quote(original));
+    TDzvSpreadsheet book;
+    Open(book, original);
+    const fs::path saved = Save(book, temp, base + ".xls");
+    const fs::path ods = LibreOfficeConvert(temp, saved, "ods", ".ods");
+    const std::vector<std::string> report = Lines(Shell(DVX_TEST_PYTHON " " +
+                                                        Quote(Fixture("check_many_colours.py")) + " " +
+                                                        Quote(original) + " " + Quote(saved) + " " + Quote(ods)));
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(ColourFailures(report), "");
+    std::printf("%d colours: %s\n", n, report.back().c_str());
+  }
+}
+
+// The workbooks that measured the palette of .xls saves: 56 dark fonts and
+// #F0F0F0, 60 colours, 90 fills, 56 colours beside six fixed ones and theme
+// colours. Each colour of a cell as the workbook reads it is saved as the
+// nearest of the 64 colours of the file, a fixed one as itself; the
+// workbook keeps its own palette.
+TEST(InteropFiles, XlsSavesPastAFullPaletteTakeTheNearestColourOfTheFile) {
+  for (const char* file : {"near_white_57.xlsx", "n60.xlsx", "op_many_colours.xlsx", "op_rgb_theme.xlsx"}) {
+    SCOPED_TRACE(file);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(file));
+    std::vector<TUIColor> palette;
+    for (int32_t i = 1; i <= 56; ++i) palette.push_back(book.GetColorPalette(i));
+    const fs::path wanted = temp.File("wanted.txt");
+    std::string lines;
+    // The farthest any colour is from the palette entry the palette search
+    // gives it: what a save into the workbook's palette alone leaves.
+    double paletteAlone = 0;
+    for (const std::string& line : ApiColours(book, false)) {
+      lines += line + "\n";
+      const TUIColor colour = TUIColor::FromArgb(0xFF000000u | std::stoul(line.substr(line.size() - 6), nullptr, 16));
+      const TUIColor entry = book.GetColorPalette(book.NearestColorIndex(colour));
+      const double dr = colour.GetR() - entry.GetR(), dg = colour.GetG() - entry.GetG(), db = colour.GetB() - entry.GetB();
+      paletteAlone = std::max(paletteAlone, std::sqrt(dr * dr + dg * dg + db * db));
+    }
+    plat::TMemoryStream(plat::TBytes(lines.begin(), lines.end())).SaveToFile(wanted);
+    const fs::path saved = Save(book, temp, std::string(file) + ".xls");
+    for (int32_t i = 1; i <= 56; ++i) EXPECT_EQ(book.GetColorPalette(i), palette[static_cast<size_t>(i - 1)]) << i;
+    const std::vector<std::string> report = Lines(Shell(DVX_TEST_PYTHON " " +
+                                                        Quote(Fixture("check_many_colours.py")) + " --wanted " +
+                                                        Quote(wanted) + " " + Quote(saved)));
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(ColourFailures(report), "");
+    double most = 0;
+    ASSERT_EQ(std::sscanf(report.back().c_str(), "cells %*d exact %*d median %*f max %lf", &most), 1) << report.back();
+    EXPECT_LE(most, paletteAlone + 0.05) << report.back();
+    std::printf("%s: %s; the palette alone: max %.1f\n", file, report.back().c_str(), paletteAlone);
+  }
+}
+
+// The names LibreOffice lists in its .ods of a file.
+std::vector<std::string> LibreOfficeNames(const TempFolder& temp, const fs::path& file) {
+  const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+  if (ods.empty()) return {};
+  return Lines(RunScript(temp, "names.py",
+                         "import re, sys, zipfile\n"
+                         "xml = zipfile.ZipFile(sys.argv[1]).read('content.xml').decode()\n"
+                         "for n in re.findall(r'<table:named-(?:range|expression) table:name=\"([^\"]*)\"', xml):\n"
+                         "    print(n)\n",
+                         ods));
+}
+
+// The notes but those of fonts the machine lacks.
+std::vector<std::string> NotesBesideFonts(const TSaveNotes& notes) {
+  std::vector<std::string> kept;
+  for (const std::string& text : notes.Texts)
+    if (!text.starts_with("Can't find font")) kept.push_back(text);
+  return kept;
+}
+
+// A formula that does not parse changes nothing but its own cell: the names
+// it met on the way are not left in the workbook. The files open with one
+// note per unreadable formula, save in both formats and reopen with no note
+// but that of an unreadable name, which is said as one (on opening and on
+// the .xls save, where it cannot be kept); LibreOffice lists no name in the
+// saves that the original lacks.
+TEST(InteropFiles, FormulasThatDoNotParseLeaveNoNamesBehind) {
+  struct TCase {
+    const char* File;
+    std::vector<std::string> Notes;  // on opening, each note's start
+    const char* Names;               // the workbook's names after opening
+  };
+  const TCase cases[] = {
+      {"lambda_min.xlsx", {"The formula of the cell S!A1 cannot be read"}, ""},
+      {"sr_lambda_called.xlsx", {"The formula of the cell Data!E2 cannot be read"}, ""},
+      {"badname_leftover.xlsx",
+       {"The formula of the cell S!A1 cannot be read", "The formula of the cell S!A2 cannot be read"},
+       ""},
+      {"xw_bad_name.xlsx", {"The formula of the name \"BadOne\" cannot be read (Unexpected character"},
+       "BadOne GoodOne "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    std::vector<std::string> opened;
+    {
+      TSaveNotes notes;
+      Open(book, Fixture(c.File));
+      opened = NotesBesideFonts(notes);
+    }
+    ASSERT_EQ(opened.size(), c.Notes.size()) << ::testing::PrintToString(opened);
+    for (size_t i = 0; i < opened.size(); ++i) EXPECT_TRUE(opened[i].starts_with(c.Notes[i])) << opened[i];
+    std::string names;
+    for (int32_t i = 1; i <= book.GetNamedRangeCount(); ++i) {
+      TXlsNamedRange range;
+      book.GetNamedRange(i, range);
+      names += Utf8(range.Name) + " ";
+    }
+    EXPECT_EQ(names, c.Names);
+    const bool badName = *c.Names != 0;
+    std::vector<std::string> original = LibreOfficeNames(temp, Fixture(c.File));
+    std::sort(original.begin(), original.end());
+    for (const char* extension : {".xlsx", ".xls"}) {
+      SCOPED_TRACE(extension);
+      const bool xls = std::string(extension) == ".xls";
+      fs::path saved;
+      {
+        TSaveNotes notes;
+        saved = Save(book, temp, std::string(c.File) + extension);
+        const auto said = std::count_if(notes.Texts.begin(), notes.Texts.end(), [](const std::string& t) {
+          return t == "The formula of the name \"BadOne\" cannot be read: it is saved as #REF! in this format.";
+        });
+        EXPECT_EQ(said, badName && xls ? 1 : 0);
+      }
+      TSaveNotes notes;
+      TDzvSpreadsheet again;
+      ASSERT_NO_THROW(Open(again, saved));
+      const std::vector<std::string> reopened = NotesBesideFonts(notes);
+      EXPECT_EQ(reopened.size(), badName && !xls ? 1u : 0u) << ::testing::PrintToString(reopened);
+      EXPECT_EQ(again.GetNamedRangeCount(), book.GetNamedRangeCount());
+      std::vector<std::string> theirs = LibreOfficeNames(temp, saved);
+      std::sort(theirs.begin(), theirs.end());
+      std::vector<std::string> gained;
+      std::set_difference(theirs.begin(), theirs.end(), original.begin(), original.end(), std::back_inserter(gained));
+      EXPECT_TRUE(gained.empty()) << ::testing::PrintToString(gained);
+    }
+  }
+}
+
+// A name that formulas name and no file defines (=FOO+1) opens as a name
+// without a formula; the .xlsx save leaves it to the formulas (an empty
+// definition is refused on reading), the .xls save writes it without a
+// formula, as .xls files hold such names: both reopen without a note and
+// show in LibreOffice as the original does.
+TEST(InteropFiles, NamesNoFileDefinesSaveSoThatTheyReopen) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  {
+    TSaveNotes notes;
+    Open(book, Fixture("op_undefined_name.xlsx"));
+    EXPECT_EQ(NotesBesideFonts(notes), std::vector<std::string>{});
+  }
+  EXPECT_EQ(book.GetNamedRangeCount(), 1);
+  const std::string theirs = LibreOfficeCsv(temp, Fixture("op_undefined_name.xlsx"), 1);
+  EXPECT_NE(theirs.find("#NAME?"), std::string::npos) << theirs;
+  for (const char* extension : {".xlsx", ".xls"}) {
+    SCOPED_TRACE(extension);
+    const fs::path saved = Save(book, temp, std::string("undefined") + extension);
+    TSaveNotes notes;
+    TDzvSpreadsheet again;
+    ASSERT_NO_THROW(Open(again, saved));
+    EXPECT_EQ(NotesBesideFonts(notes), std::vector<std::string>{});
+    again.SetActiveSheet(1);
+    EXPECT_EQ(Utf8(again.GetCellValue(2, 1).GetAsFormula().Text), "=FOO+1");
+    EXPECT_EQ(LibreOfficeCsv(temp, saved, 1), theirs);
+  }
+}
+
+// System colours keep what the original shows: LibreOffice reads the saves
+// in both formats of xlwt's fonts and patterns of the system colours 64 to
+// 81 and 0x7F, and of openpyxl's solid fill without its colour element, as
+// it reads the originals (but for its own note background, #FFFFC0 from an
+// .xls file and #FFFFE1 from an .xlsx one).
+TEST(InteropFiles, SystemColoursOfFontsAndPatternsSaveAsTheyShow) {
+  const fs::path colours = Fixture("read_colors.py");
+  const auto read = [&](const TempFolder& temp, const fs::path& file) {
+    const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+    std::vector<std::string> lines = Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(ods)));
+    for (std::string& line : lines)
+      if (line.ends_with("=#ffffe1")) line.replace(line.size() - 6, 6, "ffffc0");
+    return lines;
+  };
+  for (const char* file : {"xls_sys_fills.xls", "op_solid_nocolour.xlsx"}) {
+    SCOPED_TRACE(file);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(file));
+    const std::vector<std::string> original = read(temp, Fixture(file));
+    ASSERT_FALSE(original.empty());
+    for (const char* extension : {".xlsx", ".xls"}) {
+      SCOPED_TRACE(extension);
+      const fs::path saved = Save(book, temp, std::string("saved") + extension);
+      EXPECT_EQ(Difference(original, read(temp, saved)), "");
+    }
+  }
 }
 
 }  // namespace interop_files_test

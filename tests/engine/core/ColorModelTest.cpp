@@ -199,6 +199,7 @@ TEST(ExcelColor, ThemesAndKindChecks) {
 
   TColorIndexCache cache;
   const TExcelColor rgb = TExcelColor::FromArgb(0xFF10F010);
+  book.palette[3] = 0xFF10F010;
   EXPECT_EQ(GetBiff8IndexCached(rgb, &book, 0, cache), 4 + 7);
   const int32_t calls = book.calls;
   EXPECT_EQ(GetBiff8IndexCached(rgb, &book, 0, cache), 4 + 7);
@@ -206,6 +207,16 @@ TEST(ExcelColor, ThemesAndKindChecks) {
   book.palette[3] = 0xFF0000FF;  // the entry changed: searched again, black is nearest now
   EXPECT_EQ(GetBiff8IndexCached(rgb, &book, 0, cache), 1 + 7);
   EXPECT_GT(book.calls, calls);
+  // Only an entry that holds the colour is kept: the nearest entry of
+  // another colour is searched for each time, as a save may give the
+  // colour an entry of its own.
+  const TExcelColor near = TExcelColor::FromArgb(0xFF10F010);
+  TColorIndexCache nearCache;
+  book.palette[3] = 0xFF00FF00;
+  EXPECT_EQ(GetBiff8IndexCached(near, &book, 0, nearCache), 4 + 7);
+  const int32_t searched = book.calls;
+  EXPECT_EQ(GetBiff8IndexCached(near, &book, 0, nearCache), 4 + 7);
+  EXPECT_GT(book.calls, searched);
 
   PaletteBook other;
   other.palette[2] = 0xFF123456;

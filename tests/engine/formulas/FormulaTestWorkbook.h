@@ -205,6 +205,10 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
     const int32_t found = FindNamedRange(name, scope);
     return found >= 0 ? found : AddName(name, {}, scope);
   }
+  int32_t GetDefinedNameCount() override { return static_cast<int32_t>(Names.size()); }
+  void DeleteDefinedNamesFrom(int32_t count) override {
+    if (count >= 0 && static_cast<size_t>(count) < Names.size()) Names.resize(static_cast<size_t>(count));
+  }
   int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registered) override {
     for (const auto& [n, kind] : UdfKinds)
       if (dzv::StrEquals(n, name, 5)) {

@@ -57,7 +57,9 @@ TEST(XlsxFill, CellPatternRoundTrip) {
             "<fill><patternFill patternType=\"none\" /></fill>");
   // The automatic kinds follow the pattern.
   const TDzvFillPattern solid = ReadFill("<fill><patternFill patternType=\"solid\"/></fill>", false, apply);
-  EXPECT_EQ(solid.FgColor.AutomaticKind, 0);  // no element: the fill's own start value
+  // No element: the automatic pattern colour (64), black as other readers
+  // show it, where an automatic colour of a solid fill is the background.
+  EXPECT_EQ(solid.FgColor.AutomaticKind, 1);
   const TDzvFillPattern autos = ReadFill(
       "<fill><patternFill patternType=\"solid\"><fgColor auto=\"1\"/><bgColor auto=\"1\"/></patternFill></fill>",
       false, apply);
