@@ -1,17 +1,29 @@
 #pragma once
 // What the tests of documents read from files share: a file's bytes as
-// text, and how many elements of a kind a document holds.
+// text, an RTF file as the editor's own stream, and how many elements of a
+// kind a document holds.
 #include <filesystem>
 #include <string>
 
 #include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/RichEditorIO.h"
 
 namespace richedit::test {
 
 inline std::string ReadFileText(const std::filesystem::path& path) {
   plat::TBytes b = plat::ReadFileBytes(path);
   return std::string(b.begin(), b.end());
+}
+
+// The document of an RTF file in the editor's own stream, as the documents
+// tab streams what it read into the editor it shows.
+inline void NativeStreamOfRtf(const std::string& rtfPath, plat::TMemoryStream& stream) {
+  TDvxRichEditorBase scratch;
+  TDvxRichEditorRTFIO io;
+  io.SetRichEditor(&scratch);
+  io.Load(rtfPath);
+  scratch.SaveToStream(stream);
 }
 
 template <class T>

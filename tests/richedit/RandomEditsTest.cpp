@@ -15,10 +15,10 @@
 #include <string>
 #include <utility>
 
+#include "richedit/DocumentFileSupport.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/EditorViewSupport.h"
 #include "richedit/ListLabels.h"
-#include "richedit/RichEditorIO.h"
 
 namespace richedit::test {
 namespace {
@@ -70,13 +70,7 @@ std::string ListNumberFaults(const TDvxRichEditorBase& ed) {
 // An RTF file as the documents tab reads it.
 void LoadAsTheTabDoes(ViewEditor& ed, const std::string& rtf) {
   plat::TMemoryStream stream;
-  {
-    TDvxRichEditorBase scratch;
-    TDvxRichEditorRTFIO io;
-    io.SetRichEditor(&scratch);
-    io.Load(kData + rtf);
-    scratch.SaveToStream(stream);
-  }
+  NativeStreamOfRtf(kData + rtf, stream);
   stream.SetPosition(0);
   ed.Clear();
   ed.ResetUndoRedo();

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
+#include "richedit/DocumentFileSupport.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/EditorViewSupport.h"
-#include "richedit/RichEditorIO.h"
 
 namespace richedit::test {
 namespace {
@@ -58,13 +58,7 @@ struct TUndoDisagreements {
 
 TUndoDisagreements EditAndUndo(const std::string& rtf, unsigned seed, int ops) {
   plat::TMemoryStream original;
-  {
-    TDvxRichEditorBase scratch;
-    TDvxRichEditorRTFIO io;
-    io.SetRichEditor(&scratch);
-    io.Load(kUndoData + rtf);
-    scratch.SaveToStream(original);
-  }
+  NativeStreamOfRtf(kUndoData + rtf, original);
   ViewEditor ed(nullptr, 800, 1000);
   TakeDocument(ed, original);
   ed.ContentHeight();
