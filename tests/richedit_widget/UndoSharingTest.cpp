@@ -291,7 +291,9 @@ TEST(UndoSharing, AnIdleWindowKeepsACopyForTheFirstStep) {
   EXPECT_TRUE(ed.LacksBaseStep());
   ed.SetReadOnly(false);
   widget.viewport()->update();
-  QTest::qWait(20);
+  // The copy is taken in slices over idle turns: a slow (sanitized or busy)
+  // run needs more of them.
+  for (int turns = 0; turns < 500 && ed.LacksBaseStep(); ++turns) QTest::qWait(20);
   EXPECT_FALSE(ed.LacksBaseStep());
   for (const auto& e : ed.Elements()) ASSERT_NE(e->UndoCopy(), nullptr);
   EXPECT_EQ(ed.UndoCount(), 0);
