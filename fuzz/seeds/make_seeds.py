@@ -44,6 +44,11 @@ write("data_packet", "bad_value.cds", "<dataset version='1'>" + PACKET_FIELDS +
 write("data_packet", "many_fields_rows.cds", "<dataset version='1'><fields>" +
       "".join("<field name='f%d' type='int32'/>" % i for i in range(1500)) + "</fields><rows>" + "<row/>" * 1000 +
       "</rows></dataset>")
+# Many fields and rows that each give one of them, out of field order too:
+# a row holds the values it gives, not a slot for every field.
+write("data_packet", "sparse_rows.cds", "<dataset version='1'><fields>" +
+      "".join("<field name='f%d' type='int32'/>" % i for i in range(1500)) + "</fields><rows>" +
+      "".join("<row f%d='%d'/>" % (1499 - i % 7, i) for i in range(1000)) + "<row f9='1' f3='2'/></rows></dataset>")
 write("data_packet", "fields_case.cds", "<dataset version='1'><fields><field name='Stra\u00dfe' type='int32'/>"
       "<field name='STRASSE' type='int32'/></fields><rows><row/></rows></dataset>")
 

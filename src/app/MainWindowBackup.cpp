@@ -147,13 +147,33 @@ UString ReplaceQuestion(const fs::path& path) {
 void TDravix1::BackupDatabase() {
   plat::IDialogService& dialogs = Dialogs();
   fs::path folder(plat::ToUtf8(WKFOLDER));
+  // A file that could not be read holds what this run does not: its dataset
+  // is empty, and its copy would put an empty file over a backup that holds
+  // the data. It is left out, and its copy left as it is.
+  std::vector<UString> unread;
   for (const TDataFileEntry& entry : DataFileEntries(*this)) {
     fs::path target = FindInFolder(folder, entry.name);
+    if (entry.dataSet == &ClientDataSet7) {
+      try {
+        if (!optionsFileFaulty_) OpenOptionsDataSet();
+      } catch (const plat::EDataFileError&) {
+      }
+    }
+    if (entry.dataSet == &ClientDataSet7 ? optionsFileFaulty_ : entry.dataSet->FileName().empty()) {
+      unread.push_back(UString(entry.name));
+      continue;
+    }
     if (Present(target) && !dialogs.AskYesNo(ReplaceQuestion(target))) continue;
-    if (entry.dataSet == &ClientDataSet7) OpenOptionsDataSet();
     // Whoever can write into the backup folder could have left a link at the
     // name: the copy replaces the link and never writes where it points.
     entry.dataSet->SaveToFile(target, plat::TSaveLinks::Replace);
+  }
+  if (!unread.empty()) {
+    UString list;
+    for (const UString& name : unread) list += (list.empty() ? u"" : u", ") + name;
+    dialogs.ShowMessage(u"These files could not be read when they were opened and were not backed up: " + list +
+                            u". What the backup folder held under their names is left as it is.",
+                        plat::TMsgDlgType::mtWarning);
   }
 }
 

@@ -22,7 +22,46 @@ int CompareValues(const TFieldValue& a, const TFieldValue& b) {
   return 0;
 }
 
+const TFieldValue kNull;
+
 }  // namespace
+
+TDataRow::TDataRow(const TRecordValues& values) {
+  size_t given = 0;
+  for (const TFieldValue& v : values) given += !std::holds_alternative<std::monostate>(v);
+  given_.reserve(given);
+  for (size_t f = 0; f < values.size(); ++f)
+    if (!std::holds_alternative<std::monostate>(values[f])) given_.push_back({static_cast<uint32_t>(f), values[f]});
+}
+
+const TFieldValue& TDataRow::operator[](size_t field) const {
+  auto at = std::lower_bound(given_.begin(), given_.end(), field,
+                             [](const TGiven& g, size_t f) { return g.Field < f; });
+  return at != given_.end() && at->Field == field ? at->Value : kNull;
+}
+
+void TDataRow::Set(size_t field, TFieldValue value) {
+  const bool null = std::holds_alternative<std::monostate>(value);
+  if (given_.empty() || given_.back().Field < field) {  // values come in field order, as they are written
+    if (!null) given_.push_back({static_cast<uint32_t>(field), std::move(value)});
+    return;
+  }
+  auto at = std::lower_bound(given_.begin(), given_.end(), field,
+                             [](const TGiven& g, size_t f) { return g.Field < f; });
+  if (at != given_.end() && at->Field == field) {
+    if (null) given_.erase(at);
+    else at->Value = std::move(value);
+  } else if (!null) {
+    given_.insert(at, {static_cast<uint32_t>(field), std::move(value)});
+  }
+}
+
+TRecordValues TDataRow::Values(size_t fields) const {
+  TRecordValues values(fields);
+  for (const TGiven& g : given_)
+    if (g.Field < fields) values[g.Field] = g.Value;
+  return values;
+}
 
 TClientDataSet::~TClientDataSet() {
   try {
@@ -63,7 +102,7 @@ void TClientDataSet::LoadFromBytes(std::string_view bytes, UStringView fileName,
   modified_ = true;
 }
 
-void TClientDataSet::Assign(std::vector<TFieldDef> defs, std::vector<TRecordValues> records, int64_t nextAutoInc) {
+void TClientDataSet::Assign(std::vector<TFieldDef> defs, std::vector<TDataRow> records, int64_t nextAutoInc) {
   fieldDefs_ = std::move(defs);
   records_ = std::move(records);
   nextAutoInc_ = nextAutoInc;
@@ -102,6 +141,7 @@ void TClientDataSet::SaveToFile(const std::filesystem::path& path, TSaveLinks li
 
 void TClientDataSet::SaveToBoundFile() {
   if (editing_) Post();
+  if (fileName_.empty()) throw EDatabaseError("The dataset is bound to no file");
   SaveToFile(fileName_);
   modified_ = false;
 }
@@ -211,7 +251,7 @@ bool TClientDataSet::Locate(UStringView fieldNames, const TRecordValues& values,
   if (fields.size() != values.size()) throw EDatabaseError("Locate needs one value per field");
   std::vector<TFieldValue> wanted;
   for (size_t i = 0; i < fields.size(); ++i) wanted.push_back(Converted(fields[i], values[i]));
-  auto matches = [&](const TRecordValues& row) {
+  auto matches = [&](const TDataRow& row) {
     for (size_t i = 0; i < fields.size(); ++i) {
       const TFieldValue& have = row[fields[i]];
       const auto* ws = std::get_if<UString>(&wanted[i]);
@@ -249,7 +289,7 @@ void TClientDataSet::Append() {
 
 void TClientDataSet::Edit() {
   if (editing_) return;
-  buffer_ = Current();
+  buffer_ = CurrentRow().Values(fieldDefs_.size());
   editing_ = true;
   appending_ = false;
 }
@@ -258,13 +298,13 @@ void TClientDataSet::Post() {
   if (!editing_) return;
   size_t record;
   if (appending_) {
-    records_.push_back(std::move(buffer_));
+    records_.emplace_back(buffer_);
     record = records_.size() - 1;
     order_.push_back(record);
     cursor_ = order_.size() - 1;
   } else {
     record = order_[cursor_];
-    records_[record] = std::move(buffer_);
+    records_[record] = TDataRow(buffer_);
   }
   buffer_.clear();
   editing_ = appending_ = false;
@@ -325,17 +365,18 @@ void TClientDataSet::CheckActive() const {
   if (!active_) throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }
 
-const TRecordValues& TClientDataSet::Current() const {
+const TDataRow& TClientDataSet::CurrentRow() const {
   CheckActive();
-  if (editing_) return buffer_;
   if (Eof()) throw EDatabaseError("No current record");
   return records_[order_[cursor_]];
 }
 
 const TFieldValue& TClientDataSet::Value(int32_t field) const {
-  const TRecordValues& row = Current();
-  if (field < 0 || static_cast<size_t>(field) >= row.size()) throw EDatabaseError("Field index out of range");
-  return row[static_cast<size_t>(field)];
+  CheckActive();
+  if (!editing_ && Eof()) throw EDatabaseError("No current record");
+  const size_t fields = editing_ ? buffer_.size() : fieldDefs_.size();
+  if (field < 0 || static_cast<size_t>(field) >= fields) throw EDatabaseError("Field index out of range");
+  return editing_ ? buffer_[static_cast<size_t>(field)] : records_[order_[cursor_]][static_cast<size_t>(field)];
 }
 
 UString TClientDataSet::AsString(int32_t field) const {

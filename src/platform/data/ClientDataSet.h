@@ -45,6 +45,35 @@ struct TFieldDef {
 using TFieldValue = std::variant<std::monostate, UString, int64_t, bool, TDateTime>;
 using TRecordValues = std::vector<TFieldValue>;
 
+// A stored record: the values it gives, in field order. A field it does not
+// give is null and takes no room, so a record of many fields that gives a
+// few takes room for those few.
+class TDataRow {
+ public:
+  struct TGiven {
+    uint32_t Field;
+    TFieldValue Value;  // never null
+  };
+
+  TDataRow() = default;
+  // The non-null values of a whole record.
+  explicit TDataRow(const TRecordValues& values);
+
+  // The field's value; null when the row does not give it.
+  const TFieldValue& operator[](size_t field) const;
+  // Gives the field a value (null takes it away).
+  void Set(size_t field, TFieldValue value);
+  // Room for that many values, so that giving them takes no more.
+  void Reserve(size_t values) { given_.reserve(values); }
+  // The whole record of `fields` values.
+  TRecordValues Values(size_t fields) const;
+  const std::vector<TGiven>& Given() const { return given_; }
+  bool Empty() const { return given_.empty(); }
+
+ private:
+  std::vector<TGiven> given_;
+};
+
 enum class TLocateOption { None = 0, CaseInsensitive = 1, PartialKey = 2 };
 constexpr TLocateOption operator|(TLocateOption a, TLocateOption b) {
   return static_cast<TLocateOption>(static_cast<int>(a) | static_cast<int>(b));
@@ -90,7 +119,8 @@ class TClientDataSet {
   void SaveToFile(const std::filesystem::path& path, TSaveLinks links) const;
   // The data file's bytes as SaveToFile writes them.
   std::string DataPacketText() const;
-  // Saves to the bound file and clears Modified.
+  // Saves to the bound file and clears Modified (throws EDatabaseError when
+  // it is bound to none: a dataset whose file could not be read is unbound).
   void SaveToBoundFile();
 
   void SetIndexFieldNames(UStringView names);
@@ -114,8 +144,8 @@ class TClientDataSet {
   // Moves to the record at that position (posting an edit); false when
   // there is none.
   bool SetRecNo(int64_t recNo);
-  // The values of the record at a view position (from 0), the cursor untouched.
-  const TRecordValues& RecordInView(size_t position) const { return records_.at(order_.at(position)); }
+  // The record at a view position (from 0), the cursor untouched.
+  const TDataRow& RecordInView(size_t position) const { return records_.at(order_.at(position)); }
   // Moves to the first record, in index order, whose fields (names separated
   // by ';') equal the values; stays put and returns false when none does.
   bool Locate(UStringView fieldNames, const TRecordValues& values, TLocateOption options = TLocateOption::None);
@@ -149,12 +179,12 @@ class TClientDataSet {
   int64_t NextAutoInc() const { return nextAutoInc_; }
 
   // Direct access for the file reader and writer.
-  const std::vector<TRecordValues>& Records() const { return records_; }
-  void Assign(std::vector<TFieldDef> defs, std::vector<TRecordValues> records, int64_t nextAutoInc);
+  const std::vector<TDataRow>& Records() const { return records_; }
+  void Assign(std::vector<TFieldDef> defs, std::vector<TDataRow> records, int64_t nextAutoInc);
 
  private:
   int32_t CheckedIndex(UStringView name) const;
-  const TRecordValues& Current() const;
+  const TDataRow& CurrentRow() const;
   void CheckActive() const;
   void Reindex();
   bool InView(size_t record) const;
@@ -163,7 +193,7 @@ class TClientDataSet {
   std::filesystem::path fileName_;
   unsigned fileMode_ = 0644;
   std::vector<TFieldDef> fieldDefs_;
-  std::vector<TRecordValues> records_;
+  std::vector<TDataRow> records_;
   std::vector<size_t> order_;  // record numbers in index order
   std::vector<int32_t> indexFields_;
   UString indexFieldNames_;
@@ -175,7 +205,7 @@ class TClientDataSet {
   bool modified_ = false;
   bool editing_ = false;
   bool appending_ = false;
-  TRecordValues buffer_;
+  TRecordValues buffer_;  // the record being edited, every field
 };
 
 }  // namespace plat

@@ -151,16 +151,20 @@ UString FoldedFieldName(UStringView name) {
   return out;
 }
 
-// What a row takes in memory: a value slot for every field in a block of its
-// own (with the allocator's header), its place in the record list (which may
-// hold twice its rows while it grows), and the text of its values.
-int64_t RowBytes(size_t fields) {
+// What an empty row is held to: a value slot for every field in a block of
+// its own (with the allocator's header) and its place in the record list
+// (which may hold twice its rows while it grows).
+int64_t EmptyRowBytes(size_t fields) {
   return static_cast<int64_t>(2 * sizeof(TRecordValues) + 16 + fields * sizeof(TFieldValue));
 }
 
-int64_t ValueBytes(const TFieldValue& v) {
-  const auto* s = std::get_if<UString>(&v);
-  return s && s->capacity() > UString().capacity() ? static_cast<int64_t>((s->capacity() + 1) * sizeof(char16_t)) : 0;
+// The row elements from `from` on: the record list's room, so that it does
+// not grow by copying. Values cannot hold a "<", so no more than the rows
+// (and what comments may hold) are counted.
+size_t CountRows(std::string_view xml, size_t from) {
+  size_t rows = 0;
+  for (size_t at = xml.find("<row", from); at != std::string_view::npos; at = xml.find("<row", at + 4)) ++rows;
+  return rows;
 }
 
 }  // namespace
@@ -179,7 +183,7 @@ const char* FieldTypeName(TFieldType type) {
   return "?";
 }
 
-std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vector<TRecordValues>& records,
+std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vector<TDataRow>& records,
                             int64_t nextAutoInc) {
   std::vector<std::string> names;
   names.reserve(defs.size());
@@ -199,14 +203,14 @@ std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vecto
   out += "</fields>\n<rows autoinc=\"";
   AppendInt(out, nextAutoInc);
   out += "\">\n";
-  for (const TRecordValues& row : records) {
+  for (const TDataRow& row : records) {
     out += "<row";
-    for (size_t f = 0; f < defs.size() && f < row.size(); ++f) {
-      if (std::holds_alternative<std::monostate>(row[f])) continue;
+    for (const TDataRow::TGiven& given : row.Given()) {
+      if (given.Field >= defs.size()) break;
       out += ' ';
-      out += names[f];
+      out += names[given.Field];
       out += "=\"";
-      AppendValue(out, row[f]);
+      AppendValue(out, given.Value);
       out += '"';
     }
     out += "/>\n";
@@ -285,19 +289,26 @@ TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName, const TF
       const auto& defs = packet.FieldDefs;
       std::unordered_map<std::u16string_view, size_t> fieldAt;
       for (size_t f = 0; f < defs.size(); ++f) fieldAt.emplace(defs[f].Name, f);
+      // A row holds the values it gives and no slot for the others, so what
+      // the rows take grows with what the file holds. An empty row gives
+      // nothing: a file of little else is refused once its empty rows, each
+      // held to a row of nulls in every field, outweigh a few times its size.
       const int64_t budget = std::max(kMinRowBytes, kMaxRowBytesPerByte * static_cast<int64_t>(xml.size()));
-      int64_t taken = 0;
+      const int64_t emptyRowBytes = EmptyRowBytes(defs.size());
+      int64_t emptyRows = 0;
+      packet.Records.reserve(CountRows(xml, static_cast<size_t>(reader.characterOffset())));
       while ((t = readNext()) != QXmlStreamReader::EndElement) {
         if (t != QXmlStreamReader::StartElement) continue;
         if (reader.name() != u"row") Fail(fileName, u"unexpected element " + ToU(reader.name()));
-        taken += RowBytes(defs.size());
-        if (taken > budget)
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (attributes.isEmpty() && ++emptyRows * emptyRowBytes > budget)
           Fail(fileName, u"its rows would take more memory than a data file of its size may (" +
-                             IntToStr(static_cast<int64_t>(packet.Records.size())) + u" rows of " +
-                             IntToStr(static_cast<int64_t>(defs.size())) + u" fields read)");
-        TRecordValues row(defs.size());
+                             IntToStr(emptyRows) + u" empty rows of " + IntToStr(static_cast<int64_t>(defs.size())) +
+                             u" fields read)");
+        TDataRow row;
+        row.Reserve(static_cast<size_t>(attributes.size()));
         size_t next = 0;  // values come in the order of their fields, as they are written
-        for (const QXmlStreamAttribute& attr : reader.attributes()) {
+        for (const QXmlStreamAttribute& attr : attributes) {
           const QStringView qname = attr.name();
           const std::u16string_view name(reinterpret_cast<const char16_t*>(qname.utf16()),
                                          static_cast<size_t>(qname.size()));
@@ -308,10 +319,10 @@ TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName, const TF
             f = found->second;
           }
           next = f + 1;
-          row[f] = ParseValue(defs[f], attr.value(), fileName);
-          taken += ValueBytes(row[f]);
-          if (defs[f].DataType == TFieldType::ftAutoInc && std::get<int64_t>(row[f]) >= packet.NextAutoInc)
-            packet.NextAutoInc = std::get<int64_t>(row[f]) + 1;
+          TFieldValue value = ParseValue(defs[f], attr.value(), fileName);
+          if (defs[f].DataType == TFieldType::ftAutoInc && std::get<int64_t>(value) >= packet.NextAutoInc)
+            packet.NextAutoInc = std::get<int64_t>(value) + 1;
+          row.Set(f, std::move(value));
         }
         packet.Records.push_back(std::move(row));
         if (readNext() != QXmlStreamReader::EndElement) Fail(fileName, u"a row element holds content");

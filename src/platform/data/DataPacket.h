@@ -33,7 +33,7 @@ namespace plat {
 
 struct TDataPacket {
   std::vector<TFieldDef> FieldDefs;
-  std::vector<TRecordValues> Records;
+  std::vector<TDataRow> Records;
   int64_t NextAutoInc = 1;
 };
 
@@ -43,15 +43,17 @@ const char* FieldTypeName(TFieldType type);
 // to refuse a file whose fields are not those its kind needs.
 using TFieldCheck = std::function<void(const std::vector<TFieldDef>& fields)>;
 
-// Throws EDataFileError with fileName and the fault in its message. The rows
-// may take at most kMaxRowBytesPerByte times the packet's size in memory
-// (kMinRowBytes at least), a value slot for each field in each row: a small
-// file of many rows under many fields is refused before it takes more.
+// Throws EDataFileError with fileName and the fault in its message. A row
+// takes room for the values it gives, so what the rows take grows with the
+// packet's size whatever its fields. Empty rows are held to a value slot for
+// each field: once they would take more than kMaxRowBytesPerByte times the
+// packet's size (kMinRowBytes at least), a packet of little else than empty
+// rows is refused.
 TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName, const TFieldCheck& checkFields = {});
 inline constexpr int64_t kMaxRowBytesPerByte = 6;
 inline constexpr int64_t kMinRowBytes = int64_t{32} << 20;
 TDataPacket ReadDataPacket(const std::filesystem::path& path);
-std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vector<TRecordValues>& records,
+std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vector<TDataRow>& records,
                             int64_t nextAutoInc);
 
 }  // namespace plat

@@ -38,10 +38,10 @@ void TDatasetModel::Snapshot() {
   const size_t count = static_cast<size_t>(dataSet_->RecordCount());
   rows_.reserve(count);
   for (size_t r = 0; r < count; ++r) {
-    const TRecordValues& values = dataSet_->RecordInView(r);
+    const TDataRow& values = dataSet_->RecordInView(r);
     std::vector<QString> row;
-    row.reserve(values.size());
-    for (const TFieldValue& v : values) row.push_back(Text(v));
+    row.reserve(headers_.size());
+    for (size_t f = 0; f < headers_.size(); ++f) row.push_back(Text(values[f]));
     rows_.push_back(std::move(row));
   }
 }

@@ -314,3 +314,56 @@ TEST(ClientDataSet, AFilterHidesOtherRecordsFromCursorLocateAndCount) {
 }
 
 }  // namespace
+
+// A row holds the values it gives: a file of many rows that give one value
+// each under many fields is read whole, each row's other fields null, and
+// written back as it was. Empty rows under the same fields stay refused.
+TEST(DataPacket, ARowTakesRoomForTheValuesItGivesNotForEveryField) {
+  const int fields = 2000;
+  const int rows = 4000;
+  auto packet = [&](bool giveValues) {
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dataset version=\"1\">\n<fields>\n";
+    for (int i = 0; i < fields; ++i) bytes += "<field name=\"x" + std::to_string(i) + "\" type=\"int32\"/>\n";
+    bytes += "</fields>\n<rows autoinc=\"1\">\n";
+    for (int r = 0; r < rows; ++r) {
+      const int f = r % 3 == 0 ? fields - 1 : r % fields;  // the last field, or one on the way
+      bytes += giveValues ? "<row x" + std::to_string(f) + "=\"" + std::to_string(r) + "\"/>\n" : "<row/>\n";
+    }
+    return bytes + "</rows>\n</dataset>\n";
+  };
+  const std::string given = packet(true);
+  TClientDataSet ds;
+  ds.LoadFromBytes(given, u"many.cds");
+  ASSERT_EQ(ds.RecordCount(), rows);
+  for (int r : {0, 1, 2, 3, rows - 1}) {
+    ASSERT_TRUE(ds.SetRecNo(r + 1));
+    const int f = r % 3 == 0 ? fields - 1 : r % fields;
+    EXPECT_EQ(ds.AsInteger(f), r);
+    EXPECT_TRUE(ds.IsNull(f == 0 ? 1 : 0));
+    EXPECT_TRUE(ds.IsNull(fields - 2));
+  }
+  EXPECT_EQ(ds.DataPacketText(), given);
+  EXPECT_THROW(ParseDataPacket(packet(false), u"many.cds"), EDataFileError);
+}
+
+// A field set to null in an edit leaves the row; one set in the middle of
+// the given ones takes its place among them, as the file writes them.
+TEST(ClientDataSet, ValuesSetAndClearedInAnEditAreWrittenInFieldOrder) {
+  TClientDataSet ds;
+  ds.FieldDefs() = AllTypes();
+  ds.CreateDataSet();
+  ds.Append();
+  ds.SetValue(u"Big", int64_t{5});
+  ds.SetValue(u"Name", UString(u"Ann"));
+  ds.Post();
+  ds.Edit();
+  ds.SetValue(u"Name", TFieldValue{});
+  ds.SetValue(u"Count", int64_t{3});
+  ds.SetValue(u"Notes", UString(u""));
+  ds.Post();
+  const std::string text = ds.DataPacketText();
+  EXPECT_NE(text.find("<row ID=\"1\" Notes=\"\" Count=\"3\" Big=\"5\"/>"), std::string::npos) << text;
+  EXPECT_TRUE(ds.IsNull(1));
+  EXPECT_EQ(ds.AsString(2), u"");
+  EXPECT_FALSE(ds.IsNull(2));  // an empty text is a value, not null
+}

@@ -1,0 +1,331 @@
+// The data files at the sizes users reach, written through the program's own
+// save path: each kind with the fewest values a row of it can have, at 10^5
+// and 10^6 rows, and with every field given, at 10^5 rows. Each file is read
+// at start and restored from a backup folder, each in a process of its own
+// (this program started again for it alone) whose resident peak may rise by
+// at most kPeakPerFileByte times the file's bytes, plus kPeakSlack for the
+// window's own needs.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "app/DataFiles.h"
+#include "app/MainWindow.h"
+#include "platform/data/ClientDataSet.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace apptest;
+using plat::UString;
+
+constexpr int64_t kPeakPerFileByte = 8;
+constexpr int64_t kPeakSlack = int64_t{48} << 20;
+
+struct TSizedKind {
+  const char* live;    // in the program folder
+  const char* backup;  // in the backup folder
+  const std::vector<plat::TFieldDef>& (*fields)();
+  plat::TClientDataSet app::TDravix1::*dataSet;
+  // The fewest values a row of the kind can have, then every field.
+  std::function<void(plat::TClientDataSet&, int64_t)> fewest, full;
+};
+
+UString SizedDigits(int64_t i, int width) {
+  UString n = plat::IntToStr(i % 1000000);
+  return UString(static_cast<size_t>(std::max<int>(0, width - static_cast<int>(n.size()))), u'0') + n;
+}
+
+const std::vector<TSizedKind>& SizedKinds() {
+  static const std::vector<TSizedKind> kinds = {
+      {"Favorites.cds", "Favorites.cds", &app::FavoritesFields, &app::TDravix1::ClientDataSet1,
+       [](plat::TClientDataSet& ds, int64_t i) { ds.SetValue(u"Name", u"e" + SizedDigits(i, 5)); },
+       [](plat::TClientDataSet& ds, int64_t i) {
+         const UString n = plat::IntToStr(i);
+         const char16_t* types[] = {u"D", u"P", u"S", u"T"};
+         ds.SetValue(u"RecordType", UString(types[i % 4]));
+         ds.SetValue(u"Name", u"Entry " + n);
+         ds.SetValue(u"Description", u"Quarterly report, number " + n);
+         ds.SetValue(u"Path", u"/home/ann/Documents/report-" + n + u".rte");
+         ds.SetValue(u"IconPath", u"/home/ann/icons/report-" + n + u".png");
+         ds.SetValue(u"Priority", UString(u"High"));
+         ds.SetValue(u"Group", UString(u"Work"));
+         ds.SetValue(u"Type", UString(u"Document"));
+         ds.SetValue(u"SearchWord", UString(u"report"));
+         ds.SetValue(u"Comments", UString(u"Checked & filed <by Ann>\nsecond line"));
+         ds.SetValue(u"LastUpdated", UString(u"2026-12-12 18:05:07"));
+       }},
+      {"Options.cds", "Options.CDS", &app::OptionsFields, &app::TDravix1::ClientDataSet7,
+       [](plat::TClientDataSet& ds, int64_t i) { ds.SetValue(u"Style", u"s" + SizedDigits(i, 5)); },
+       [](plat::TClientDataSet& ds, int64_t i) {
+         ds.SetValue(u"Style", u"s" + SizedDigits(i, 5));
+         ds.SetValue(u"UseHGrid", true);
+         ds.SetValue(u"UseVGrid", false);
+         ds.SetValue(u"FromEMail", UString(u"ann@ex.test"));
+         for (int t = 1; t <= 10; ++t) ds.SetValue(u"ToEMail" + plat::IntToStr(t), u"t" + plat::IntToStr(t) + u"@x.t");
+         ds.SetValue(u"UseToEMail", true);
+         ds.SetValue(u"ImageWidth", int64_t{640});
+         ds.SetValue(u"ImageHeight", int64_t{480});
+         ds.SetValue(u"RTEColor", int64_t{4278190080});
+         ds.SetValue(u"GridFontClr", int64_t{4294901760});
+         ds.SetValue(u"LetterColor", int64_t{4278190335});
+         ds.SetValue(u"CloudTrnpath", UString(u"/home/ann/c"));
+         ds.SetValue(u"LANFileDwnPath", UString(u"/home/ann/l"));
+         ds.SetValue(u"LastPhoto", UString(u"/home/ann/p.png"));
+         ds.SetValue(u"LastDocument", UString(u"/home/ann/d.rte"));
+         ds.SetValue(u"LastDatabase", UString(u"/home/ann/b.cds"));
+         ds.SetValue(u"LocalUser", UString(u"Ann"));
+         ds.SetValue(u"Left", int64_t{100});
+         ds.SetValue(u"Top", int64_t{100});
+         ds.SetValue(u"Height", int64_t{755});
+         ds.SetValue(u"Width", int64_t{1350});
+         ds.SetValue(u"LastUpdated", UString(u"2026-12-12 18:05:07"));
+       }},
+      {"EMailCfg.cds", "EMailCfg.CDS", &app::EMailCfgFields, &app::TDravix1::ClientDataSet6,
+       [](plat::TClientDataSet& ds, int64_t i) {
+         ds.SetValue(u"AccountName", u"a" + SizedDigits(i, 5));
+         ds.SetValue(u"EMailAddress", u"m" + SizedDigits(i, 6) + u"@ex.tt");
+       },
+       [](plat::TClientDataSet& ds, int64_t i) {
+         const UString n = SizedDigits(i, 6);
+         ds.SetValue(u"AccountName", u"Account " + n);
+         ds.SetValue(u"POPServer", UString(u"pop.mail.example"));
+         ds.SetValue(u"POPPort", int64_t{995});
+         ds.SetValue(u"POPAccount", u"ann" + n);
+         ds.SetValue(u"POPPassword", UString(u"scrambled"));
+         ds.SetValue(u"EMailAddress", u"ann" + n + u"@mail.example");
+         ds.SetValue(u"SMTPServer", UString(u"smtp.mail.example"));
+         ds.SetValue(u"SMTPPort", int64_t{587});
+         ds.SetValue(u"SMTPType", UString(u"Simple Login"));
+         ds.SetValue(u"SMTPAccount", u"ann" + n);
+         ds.SetValue(u"SMTPPassword", UString(u"scrambled"));
+         ds.SetValue(u"LastUpdated", UString(u"2026-12-12 18:05:07"));
+       }},
+      {"EMailAddr.cds", "EMailAddr.CDS", &app::EMailAddrFields, &app::TDravix1::ClientDataSet8,
+       [](plat::TClientDataSet& ds, int64_t i) { ds.SetValue(u"EMailAddr", u"c" + SizedDigits(i, 6) + u"@ex.tt"); },
+       [](plat::TClientDataSet& ds, int64_t i) {
+         const UString n = SizedDigits(i, 6);
+         ds.SetValue(u"EMailName", u"Contact " + n);
+         ds.SetValue(u"EMailAddr", u"contact" + n + u"@mail.example");
+         ds.SetValue(u"DateCreated", UString(u"2026-12-12"));
+         ds.SetValue(u"LastUpdated", plat::EncodeDateTime(2026, 12, 12, 18, 5, 7, 250));
+       }},
+      {"Groups.cds", "Groups.CDS", &app::GroupsFields, &app::TDravix1::ClientDataSet3,
+       [](plat::TClientDataSet& ds, int64_t i) { ds.SetValue(u"Name", u"g" + SizedDigits(i, 5)); },
+       [](plat::TClientDataSet& ds, int64_t i) {
+         const UString n = SizedDigits(i, 6);
+         ds.SetValue(u"Name", u"Group " + n);
+         ds.SetValue(u"Description", u"The group of the entries " + n);
+         ds.SetValue(u"IconPath", u"/home/ann/icons/group-" + n + u".png");
+         ds.SetValue(u"DateCreated", UString(u"2026-12-12"));
+       }},
+  };
+  return kinds;
+}
+
+struct TSizedFile {
+  size_t kind;
+  bool full;
+  int64_t rows;
+  std::string What() const {
+    return std::string(SizedKinds()[kind].live) + (full ? " full rows" : " fewest values") + " x " + std::to_string(rows);
+  }
+};
+
+std::vector<TSizedFile> SizedFiles() {
+  std::vector<TSizedFile> files;
+  for (size_t k = 0; k < SizedKinds().size(); ++k)
+    for (TSizedFile f : {TSizedFile{k, false, 100000}, TSizedFile{k, false, 1000000}, TSizedFile{k, true, 100000}}) files.push_back(f);
+  return files;
+}
+
+int64_t SizedStatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  return -1;
+}
+
+// The resident peak from here on is counted from the resident size now.
+int64_t ResetSizedPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return SizedStatusBytes("VmRSS:");
+}
+
+fs::path SizedFileOf(const fs::path& dir, const TSizedFile& f) {
+  return dir / (std::to_string(f.kind) + (f.full ? "-full-" : "-fewest-") + std::to_string(f.rows) + ".cds");
+}
+
+// ---- the children: one step each, named by DVX_SIZES_STEP ----
+
+void MakeSizedFile(const fs::path& dir, const TSizedFile& f) {
+  const TSizedKind& kind = SizedKinds()[f.kind];
+  plat::TClientDataSet ds;
+  ds.FieldDefs() = kind.fields();
+  ds.CreateDataSet();
+  for (int64_t i = 0; i < f.rows; ++i) {
+    ds.Append();
+    (f.full ? kind.full : kind.fewest)(ds, i);
+    ds.Post();
+  }
+  ds.SaveToFile(SizedFileOf(dir, f));
+}
+
+// The file, read at start, has every row; nothing is reported.
+void ReadSizedAtStart(const fs::path& dir, const TSizedFile& f) {
+  const TSizedKind& kind = SizedKinds()[f.kind];
+  const fs::path file = SizedFileOf(dir, f);
+  ScriptDialogs();
+  { TProgramRun warm(Portable(FreshDir("sizes-warm"))); }  // the window's first needs are not the file's
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  const fs::path home = FreshDir("sizes-start");
+  fs::create_hard_link(file, home / kind.live);  // the program replaces, never rewrites, the file
+  const int64_t before = ResetSizedPeak();
+  TProgramRun run(Portable(home));
+  const int64_t rise = SizedStatusBytes("VmHWM:") - before;
+  for (const auto& shown : dialogs.Shown) ADD_FAILURE() << plat::ToUtf8(shown.text);
+  app::TDravix1& w = run.Main();
+  if (kind.dataSet == &app::TDravix1::ClientDataSet7) {
+    EXPECT_EQ(plat::ToUtf8(w.STYLE_NAME), "s00000");  // the first record is the options record
+  } else {
+    EXPECT_EQ((w.*kind.dataSet).RecordCount(), f.rows);
+  }
+  const int64_t bytes = static_cast<int64_t>(fs::file_size(file));
+  EXPECT_LE(rise, kPeakPerFileByte * bytes + kPeakSlack) << (rise >> 20) << " MiB";
+  std::cout << "[sizes] start " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
+            << " KiB\n";
+}
+
+// The file, as the copy in a backup folder, is restored whole over the
+// program's empty one.
+void RestoreSized(const fs::path& dir, const TSizedFile& f) {
+  const TSizedKind& kind = SizedKinds()[f.kind];
+  const fs::path file = SizedFileOf(dir, f);
+  const fs::path home = FreshDir("sizes-restore");
+  { TProgramRun first(Portable(home)); }  // all five files exist now
+  const fs::path safe = FreshDir("sizes-safe");
+  fs::create_hard_link(file, safe / kind.backup);
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  TProgramRun run(Portable(home));
+  dialogs.Answers = {true, true, true, true, true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  const int64_t before = ResetSizedPeak();
+  run.Main().RestoreDatabase();
+  const int64_t rise = SizedStatusBytes("VmHWM:") - before;
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Message), 0u);
+  if (kind.dataSet != &app::TDravix1::ClientDataSet7) EXPECT_EQ((run.Main().*kind.dataSet).RecordCount(), f.rows);
+  const int64_t bytes = static_cast<int64_t>(fs::file_size(file));
+  EXPECT_LE(rise, kPeakPerFileByte * bytes + kPeakSlack) << (rise >> 20) << " MiB";
+  EXPECT_TRUE(ReadAll(home / kind.live) == ReadAll(file)) << "the restored file differs from its copy";
+  std::cout << "[sizes] restore " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
+            << " KiB\n";
+}
+
+TEST(DISABLED_DataFileSizesChild, Step) {
+  const char* step = std::getenv("DVX_SIZES_STEP");
+  ASSERT_NE(step, nullptr);
+  std::istringstream in(step);
+  std::string what, dir;
+  size_t index = 0;
+  in >> what >> index >> dir;
+  const TSizedFile f = SizedFiles().at(index);
+  SCOPED_TRACE(what + " " + f.What());
+  if (what == "make") MakeSizedFile(dir, f);
+  else if (what == "start") ReadSizedAtStart(dir, f);
+  else if (what == "restore") RestoreSized(dir, f);
+  else FAIL() << what;
+}
+
+// Runs the steps in children of this program, at most `parallel` at once;
+// the output of each, with its exit status.
+std::vector<std::string> RunSizedChildren(const std::vector<std::string>& steps, const fs::path& dir, size_t parallel) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> outputs(steps.size());
+  std::vector<std::pair<pid_t, size_t>> running;
+  size_t next = 0;
+  auto reap = [&] {
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, 0);
+    for (auto it = running.begin(); it != running.end(); ++it) {
+      if (it->first != pid) continue;
+      const fs::path out = dir / ("out-" + std::to_string(it->second));
+      outputs[it->second] = ReadAll(out) + "\nexit=" +
+                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      running.erase(it);
+      return;
+    }
+  };
+  while (next < steps.size() || !running.empty()) {
+    if (next < steps.size() && running.size() < parallel) {
+      const std::string env = "DVX_SIZES_STEP=" + steps[next];
+      std::vector<char*> envp;
+      for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DVX_SIZES_STEP=", 15) != 0) envp.push_back(*e);
+      envp.push_back(const_cast<char*>(env.c_str()));
+      envp.push_back(nullptr);
+      const std::string out = (dir / ("out-" + std::to_string(next))).string();
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+      std::string filter = "--gtest_filter=DISABLED_DataFileSizesChild.Step";
+      std::string also = "--gtest_also_run_disabled_tests";
+      char* argv[] = {const_cast<char*>(exe.c_str()), also.data(), filter.data(), nullptr};
+      pid_t pid = 0;
+      const int error = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+      posix_spawn_file_actions_destroy(&actions);
+      if (error != 0) {
+        outputs[next] = "posix_spawn failed: " + std::string(std::strerror(error));
+        ++next;
+        continue;
+      }
+      running.push_back({pid, next++});
+    } else {
+      reap();
+    }
+  }
+  return outputs;
+}
+
+void ExpectSizedPassed(const std::vector<std::string>& steps, const std::vector<std::string>& outputs) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const std::string& out = outputs[i];
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << steps[i] << "\n" << out;
+    EXPECT_NE(out.find("\nexit=0"), std::string::npos) << steps[i] << "\n" << out;
+    for (size_t at = out.find("[sizes] "); at != std::string::npos; at = out.find("[sizes] ", at + 1))
+      std::cout << out.substr(at, out.find('\n', at) - at + 1);
+  }
+}
+
+}  // namespace
+
+TEST(DataFileSizes, FilesTheProgramWroteAreReadAtStartAndRestoredWithinABoundedPeak) {
+  const fs::path dir = FreshDir("sizes");
+  const size_t parallel = std::max<size_t>(2, std::min<size_t>(6, std::thread::hardware_concurrency()));
+  std::vector<std::string> make, use;
+  for (size_t i = 0; i < SizedFiles().size(); ++i) {
+    make.push_back("make " + std::to_string(i) + " " + dir.string());
+    use.push_back("start " + std::to_string(i) + " " + dir.string());
+    use.push_back("restore " + std::to_string(i) + " " + dir.string());
+  }
+  ExpectSizedPassed(make, RunSizedChildren(make, dir, parallel));
+  // A copy larger than 64 MiB is not restored: every file here is below.
+  for (const TSizedFile& f : SizedFiles()) EXPECT_LT(fs::file_size(SizedFileOf(dir, f)), size_t{64} << 20) << f.What();
+  ExpectSizedPassed(use, RunSizedChildren(use, dir, parallel));
+  fs::remove_all(dir);
+}
