@@ -156,7 +156,8 @@ void TDravix1::BackupDatabase() {
     if (entry.dataSet == &ClientDataSet7) {
       try {
         if (!optionsFileFaulty_) OpenOptionsDataSet();
-      } catch (const plat::EDataFileError&) {
+      } catch (const plat::Exception&) {
+        // optionsFileFaulty_ is set: left out below.
       }
     }
     if (entry.dataSet == &ClientDataSet7 ? optionsFileFaulty_ : entry.dataSet->FileName().empty()) {
