@@ -151,9 +151,17 @@ struct TSizedFile {
 };
 
 std::vector<TSizedFile> SizedFiles() {
+#if defined(__SANITIZE_ADDRESS__)
+  const int64_t most = 100000;  // the sanitizer's checks would take minutes over a million rows
+#else
+  const int64_t most = 1000000;
+#endif
   std::vector<TSizedFile> files;
-  for (size_t k = 0; k < SizedKinds().size(); ++k)
-    for (TSizedFile f : {TSizedFile{k, false, 100000}, TSizedFile{k, false, 1000000}, TSizedFile{k, true, 100000}}) files.push_back(f);
+  for (size_t k = 0; k < SizedKinds().size(); ++k) {
+    files.push_back({k, false, 100000});
+    if (most > 100000) files.push_back({k, false, most});
+    files.push_back({k, true, 100000});
+  }
   return files;
 }
 
@@ -191,54 +199,66 @@ void MakeSizedFile(const fs::path& dir, const TSizedFile& f) {
 
 int64_t SizedBound(const TSizedFile& f, int64_t bytes, bool atStart) {
   const bool groups = SizedKinds()[f.kind].dataSet == &app::TDravix1::ClientDataSet3;
-  return kPeakPerFileByte * bytes + kPeakSlack + (atStart && groups ? kPeakPerGroup * f.rows : 0);
+  const int64_t bound = kPeakPerFileByte * bytes + kPeakSlack + (atStart && groups ? kPeakPerGroup * f.rows : 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer puts guard bytes around each block and holds freed
+  // blocks back in its quarantine (256 MiB by default).
+  return 2 * bound + (int64_t{256} << 20);
+#else
+  return bound;
+#endif
 }
 
-// The file, read at start, has every row; nothing is reported. Then, as the
-// copy in a backup folder, it is restored whole over another program
-// folder's empty one.
+// The file, as the copy in a backup folder, is restored whole over the
+// program's empty one; then, read at start, it has every row and nothing is
+// reported. The restore's window comes first, so that what any window needs
+// the first time is not counted as the start's.
 void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f, bool atStart) {
   const TSizedKind& kind = SizedKinds()[f.kind];
   const fs::path file = SizedFileOf(dir, f);
   const int64_t bytes = static_cast<int64_t>(fs::file_size(file));
-  ScriptDialogs();
-  { TProgramRun warm(Portable(FreshDir("sizes-warm"))); }  // the window's first needs are not the file's
-  if (atStart) {
+  {
+    const fs::path home = FreshDir("sizes-restore");
+    for (const TSizedKind& other : SizedKinds()) {  // the five files, empty, as a first run leaves them
+      plat::TClientDataSet empty;
+      empty.FieldDefs() = other.fields();
+      empty.CreateDataSet();
+      empty.SaveToFile(home / other.live);
+    }
+    const fs::path safe = FreshDir("sizes-safe");
+    fs::create_hard_link(file, safe / kind.backup);  // the program replaces, never rewrites, the file
     plat::TScriptedDialogService& dialogs = ScriptDialogs();
-    const fs::path home = FreshDir("sizes-start");
-    fs::create_hard_link(file, home / kind.live);  // the program replaces, never rewrites, the file
+    TProgramRun run(Portable(home));
+    dialogs.Answers = {true, true, true, true, true};
+    run.Main().WKFOLDER = plat::FromUtf8(safe.string());
     ::malloc_trim(0);
     const int64_t before = ResetSizedPeak();
-    TProgramRun run(Portable(home));
+    run.Main().RestoreDatabase();
     const int64_t rise = SizedStatusBytes("VmHWM:") - before;
-    for (const auto& shown : dialogs.Shown) ADD_FAILURE() << plat::ToUtf8(shown.text);
-    app::TDravix1& w = run.Main();
-    if (kind.dataSet == &app::TDravix1::ClientDataSet7) {
-      EXPECT_EQ(plat::ToUtf8(w.STYLE_NAME), "s00000");  // the first record is the options record
-    } else {
-      EXPECT_EQ((w.*kind.dataSet).RecordCount(), f.rows);
-    }
-    EXPECT_LE(rise, SizedBound(f, bytes, true)) << (rise >> 20) << " MiB";
-    std::cout << "[sizes] start " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
+    EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Message), 0u);
+    if (kind.dataSet != &app::TDravix1::ClientDataSet7) EXPECT_EQ((run.Main().*kind.dataSet).RecordCount(), f.rows);
+    EXPECT_LE(rise, SizedBound(f, bytes, false)) << (rise >> 20) << " MiB";
+    EXPECT_TRUE(ReadAll(home / kind.live) == ReadAll(file)) << "the restored file differs from its copy";
+    std::cout << "[sizes] restore " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
               << " KiB\n";
   }
-  const fs::path home = FreshDir("sizes-restore");
-  { TProgramRun first(Portable(home)); }  // all five files exist now
-  const fs::path safe = FreshDir("sizes-safe");
-  fs::create_hard_link(file, safe / kind.backup);
+  if (!atStart) return;
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
-  TProgramRun run(Portable(home));
-  dialogs.Answers = {true, true, true, true, true};
-  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
-  ::malloc_trim(0);  // what the start above freed is not counted as room the restore takes
+  const fs::path home = FreshDir("sizes-start");
+  fs::create_hard_link(file, home / kind.live);
+  ::malloc_trim(0);  // what the restore above freed is not counted as room the start takes
   const int64_t before = ResetSizedPeak();
-  run.Main().RestoreDatabase();
+  TProgramRun run(Portable(home));
   const int64_t rise = SizedStatusBytes("VmHWM:") - before;
-  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Message), 0u);
-  if (kind.dataSet != &app::TDravix1::ClientDataSet7) EXPECT_EQ((run.Main().*kind.dataSet).RecordCount(), f.rows);
-  EXPECT_LE(rise, SizedBound(f, bytes, false)) << (rise >> 20) << " MiB";
-  EXPECT_TRUE(ReadAll(home / kind.live) == ReadAll(file)) << "the restored file differs from its copy";
-  std::cout << "[sizes] restore " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
+  for (const auto& shown : dialogs.Shown) ADD_FAILURE() << plat::ToUtf8(shown.text);
+  app::TDravix1& w = run.Main();
+  if (kind.dataSet == &app::TDravix1::ClientDataSet7) {
+    EXPECT_EQ(plat::ToUtf8(w.STYLE_NAME), "s00000");  // the first record is the options record
+  } else {
+    EXPECT_EQ((w.*kind.dataSet).RecordCount(), f.rows);
+  }
+  EXPECT_LE(rise, SizedBound(f, bytes, true)) << (rise >> 20) << " MiB";
+  std::cout << "[sizes] start " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
             << " KiB\n";
 }
 
