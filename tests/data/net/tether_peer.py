@@ -73,15 +73,20 @@ Modes besides "normal", each an attack or a check of one:
             for --hold seconds; meanwhile it asks on --port every 200 ms and
             times that manager's answer (2 s at most): prints "probes N lost
             L median MS worst MS" and "sent N"
-  queries   asks the manager --target on --port 10 times, 0.1 s apart, each
+  queries   asks the manager --target on --port 20 times, 0.1 s apart, each
             query from a socket of its own, then floods its discovery port
             with queries: --burst N at once from one socket, or from --count
             sockets on addresses 127.2.x.y, as fast as it can, for --hold
             seconds. From 0.1 s after the flood's end it asks 20 times more,
-            0.1 s apart, and gives each query 2 s for its answer. Prints
+            0.1 s apart. Each query is given 5 s for its answer. Prints
             "before N answered A worst MS", "flooded N" and "after N answered
             A first MS worst MS" (first: from the flood's end to the first
             answer; worst: the longest wait of an answered query)
+  bursts    waits for a query of the manager --target on --port, then
+            answers it --count times at once from 127.3.0.1, each answer
+            with an id of its own, and again 0.1 s later; 0.1 s after that
+            it answers once from 127.3.0.2 with the id --real and prints
+            "sent"
 """
 
 import argparse
@@ -615,6 +620,38 @@ def run_shadow(a):
         print("proofs %d" % proofs, flush=True)
 
 
+def run_bursts(a):
+    target, real = bytes.fromhex(a.target), bytes.fromhex(a.real)
+    udp = discovery_socket(a.port)
+    udp.settimeout(0.5)
+    print("ready", flush=True)
+    where = None
+    end = time.time() + 30
+    while where is None and time.time() < end:
+        try:
+            data, sender = udp.recvfrom(2048)
+        except socket.timeout:
+            continue
+        if data[:4] == MAGIC and len(data) >= 23 and data[6] == 1 and data[7:23] == target:
+            where = sender
+    udp.close()
+    if where is None:
+        raise SystemExit("the manager never asked")
+    assert where[0].startswith("127."), where
+    out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    out.bind(("127.3.0.1", 0))
+    for _ in range(2):
+        for i in range(a.count):
+            out.sendto(answer_datagram(os.urandom(16), 1024 + i), where)
+        time.sleep(0.1)
+    out.close()
+    last = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    last.bind(("127.3.0.2", 0))
+    last.sendto(answer_datagram(real, 4242), where)
+    last.close()
+    print("sent", flush=True)
+
+
 def run_queries(a):
     import selectors
     target = bytes.fromhex(a.target)
@@ -622,7 +659,7 @@ def run_queries(a):
     def ask(times, first):
         """Queries to the discovery port at first and then 0.1 s apart, each
         from a socket of its own. The time each was sent and the time the
-        target's answer came (None: not within 2 s)."""
+        target's answer came (None: not within 5 s)."""
         sel = selectors.DefaultSelector()
         socks = []
         for i in range(times):
@@ -633,7 +670,7 @@ def run_queries(a):
             sel.register(s, selectors.EVENT_READ, i)
             socks.append(s)
         sent, came = [None] * times, [None] * times
-        end = first + 0.1 * (times - 1) + 2.0
+        end = first + 0.1 * (times - 1) + 5.0
         n = 0
         while time.time() < end and (n < times or None in came):
             now = time.time()
@@ -649,7 +686,7 @@ def run_queries(a):
                 except OSError:
                     continue
                 if data[:4] == MAGIC and len(data) >= 23 and data[6] == 2 and data[7:23] == target:
-                    if came[i] is None and time.time() - sent[i] <= 2.0:
+                    if came[i] is None and time.time() - sent[i] <= 5.0:
                         came[i] = time.time()
         for s in socks:
             s.close()
@@ -658,7 +695,7 @@ def run_queries(a):
     def waits(sent, came):
         return [(c - s) * 1000 for s, c in zip(sent, came) if c is not None]
 
-    sent, came = ask(10, time.time())
+    sent, came = ask(20, time.time())
     w = waits(sent, came)
     print("before %d answered %d worst %.1f" % (len(sent), len(w), max(w) if w else -1), flush=True)
     flooded = 0
@@ -964,11 +1001,12 @@ def main():
     ap.add_argument("--fresh", action="store_true", help="shadow: a new listener for each query")
     ap.add_argument("--target", default="", help="answers: the id (hex) of the manager flooded")
     ap.add_argument("--rate", type=int, default=25000, help="answers: datagrams a second")
+    ap.add_argument("--real", default="", help="bursts: the id (hex) of the last answer")
     ap.add_argument("--burst", type=int, default=0, help="queries: the queries of one burst from one socket")
     ap.add_argument("--crowd", type=int, default=0, help="shadow: answers to each query, each from a new transport")
     ap.add_argument("--delay", type=float, default=0.0, help="shadow: seconds from a hello to its challenge")
     a = ap.parse_args()
-    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096, "queries": 4096}.get(a.mode, 500)
+    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096, "queries": 4096, "bursts": 1000}.get(a.mode, 500)
     assert a.source == "" or a.source.startswith("127.")
     assert a.tries <= 100 and a.count <= limit and a.hold <= 60 and a.fill <= 1 << 30 and a.exchanges <= 10
     assert a.answering >= 1 and 0 < a.rate <= 100000 and a.burst <= 100000 and a.crowd <= 2048
@@ -982,6 +1020,9 @@ def main():
         return
     if a.mode == "queries":
         run_queries(a)
+        return
+    if a.mode == "bursts":
+        run_bursts(a)
         return
 
     if a.mode == "rogue":

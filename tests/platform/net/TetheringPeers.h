@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QUdpSocket>
@@ -118,18 +119,16 @@ class PyPeer {
   // Waits for a line that begins with prefix; the line, or empty.
   std::string WaitLine(const std::string& prefix, int ms = 20000) {
     std::string found;
-    WaitFor(
-        [&] {
-          Gather();
-          std::istringstream in(out_);
-          for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) {
-              found = line;
-              return true;
-            }
-          return process_.state() == QProcess::NotRunning;
-        },
-        ms);
+    WaitFor([&] { return Came(prefix, found); }, ms);
+    return found;
+  }
+  // The same without running the event loop meanwhile: the managers of this
+  // thread read and answer nothing until the line has come.
+  std::string WaitLineAlone(const std::string& prefix, int ms = 20000) {
+    std::string found;
+    QDeadlineTimer deadline(ms);
+    while (!Came(prefix, found) && !deadline.hasExpired())
+      process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     return found;
   }
   std::string Finish(int ms = 40000) {
@@ -146,6 +145,17 @@ class PyPeer {
   }
 
  private:
+  // Whether a line that begins with prefix came (found: the line) or the peer ended.
+  bool Came(const std::string& prefix, std::string& found) {
+    Gather();
+    std::istringstream in(out_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) {
+        found = line;
+        return true;
+      }
+    return process_.state() == QProcess::NotRunning;
+  }
   void Gather() {
     out_ += process_.readAllStandardOutput().toStdString();
     out_ += process_.readAllStandardError().toStdString();

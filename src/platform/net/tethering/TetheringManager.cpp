@@ -780,9 +780,18 @@ class TTetheringManager::Impl : public QObject {
     const UString key = CandidateKey(info);
     if (underway_.contains(key)) return;  // already pairing, or waiting its turn
     if (toPair_.size() >= kMaxFoundManagers) {
-      TPairingFailure f{info.ManagerIdentifier, u"", u"too many pairings waiting", 0};
+      // The one that would be tried last makes room when an earlier
+      // discovery found it: a burst of answers leaves no older ones to wait
+      // for good in the place of those found now.
+      const bool room = toPair_.back().Round < round_;
+      const TTetheringManagerInfo out = room ? toPair_.back().Info : info;
+      if (room) {
+        toPair_.pop_back();
+        underway_.erase(CandidateKey(out));
+      }
+      TPairingFailure f{out.ManagerIdentifier, u"", u"too many pairings waiting", 0};
       Post([this, f] { ReportFailure(f); });
-      return;
+      if (!room) return;
     }
     // Anyone can answer a discovery, as many managers as it likes: the
     // pairings go a few at a time, each given a short time to answer, so
