@@ -620,9 +620,10 @@ def run_shadow(a):
         print("proofs %d" % proofs, flush=True)
 
 
-def run_bursts(a):
-    target, real = bytes.fromhex(a.target), bytes.fromhex(a.real)
-    udp = discovery_socket(a.port)
+def query_from(port, target):
+    """Prints "ready", then waits (30 s at most) for a query of the manager
+    target on the discovery port; the address it came from."""
+    udp = discovery_socket(port)
     udp.settimeout(0.5)
     print("ready", flush=True)
     where = None
@@ -638,6 +639,12 @@ def run_bursts(a):
     if where is None:
         raise SystemExit("the manager never asked")
     assert where[0].startswith("127."), where
+    return where
+
+
+def run_bursts(a):
+    target, real = bytes.fromhex(a.target), bytes.fromhex(a.real)
+    where = query_from(a.port, target)
     out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     out.bind(("127.3.0.1", 0))
     for _ in range(2):
@@ -749,22 +756,7 @@ def run_answers(a):
         s.bind(("127.1.%d.%d" % (i // 250, 1 + i % 250), 0))
         s.setblocking(False)
         senders.append(s)
-    udp = discovery_socket(a.port)
-    udp.settimeout(0.5)
-    print("ready", flush=True)
-    where = None
-    end = time.time() + 30
-    while where is None and time.time() < end:
-        try:
-            data, sender = udp.recvfrom(2048)
-        except socket.timeout:
-            continue
-        if data[:4] == MAGIC and len(data) >= 23 and data[6] == 1 and data[7:23] == target:
-            where = sender
-    udp.close()
-    if where is None:
-        raise SystemExit("the manager never asked")
-    assert where[0].startswith("127."), where
+    where = query_from(a.port, target)
     print("flooding", flush=True)
     ids = [os.urandom(16) for _ in range(4096)]
     datagrams = [answer_datagram(ids[i], 1024 + i % 60000) for i in range(len(ids))]

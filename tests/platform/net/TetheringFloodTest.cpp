@@ -111,22 +111,36 @@ TEST(TetheringQueryFlood, AnAnswerAfterBurstsOfAnswersIsListed) {
 // with a challenge under B's id shortly before A would give up on it (0.8 s)
 // and takes A's proof. B is idle: it answers and waits. Each discovery's
 // answers go before those left from earlier ones, but B's place, found
-// before, moves to the discovery it answered again: A links to B within 20 s
-// (beyond the time the pair takes without the rogue, on this machine as
-// loaded as it is).
+// before, moves to the discovery it answered again. A B that turned A's
+// first pairing away (it had no code set yet) is tried again in the
+// discovery it answers next, although the rogue's answers fill A's queue.
+// Either way A links to B within 20 s (beyond the time the pair takes
+// without the rogue, on this machine as loaded as it is). The two run at
+// once, each with a rogue and port of its own.
 TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTransports) {
-  const uint16_t port = FreeUdpPort();
-  // A stretches the code for each fake that answered its hello: on a busy
-  // machine its proof to B can come later than B's budget for an address's
-  // unpaired time (3 s a minute), which would turn A away for the minute.
-  // That is B's defence, not A's queue, which this test measures.
-  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.PendingBudgetMs = 20000; });
-  PyPeer rogue({"--port", std::to_string(port), "--mode", "shadow", "--crowd", "1024", "--delay", "0.8",
-                "--hold", "45"});
-  // The pair without the rogue, on a port of its own, while the rogue starts.
-  const qint64 quietMs = [] {
+  const std::string code = "K7M-code-42";
+  struct TCase {
+    const char* what;
+    bool busyOnce;  // B has no code until A's first pairing with it failed
+    uint16_t port = FreeUdpPort();
+    std::unique_ptr<Node> b, a;
+    std::unique_ptr<PyPeer> rogue;
+    qint64 took = -1;
+  } cases[] = {{"B ready", false}, {"B busy once", true}};
+  for (TCase& c : cases) {
+    // A stretches the code for each fake that answered its hello: on a busy
+    // machine its proof to B can come later than B's budget for an address's
+    // unpaired time (3 s a minute), which would turn A away for the minute.
+    // That is B's defence, not A's queue, which this test measures.
+    c.b = std::make_unique<Node>(u"Tessaro", c.busyOnce ? u"" : FromUtf8(code), c.port, std::vector<UString>{u"P"},
+                                 [](TTetheringSettings& s) { s.PendingBudgetMs = 20000; });
+    c.rogue = std::make_unique<PyPeer>(std::vector<std::string>{
+        "--port", std::to_string(c.port), "--mode", "shadow", "--crowd", "1024", "--delay", "0.8", "--hold", "45"});
+  }
+  // The pair without the rogue, on a port of its own, while the rogues start.
+  const qint64 quietMs = [&] {
     const uint16_t quiet = FreeUdpPort();
-    Node qb(u"Tessaro", u"K7M-code-42", quiet), qa(u"Tessaro", u"K7M-code-42", quiet);
+    Node qb(u"Tessaro", FromUtf8(code), quiet), qa(u"Tessaro", FromUtf8(code), quiet);
     PairWithEveryManagerFound(qa);
     QElapsedTimer clock;
     clock.start();
@@ -134,30 +148,52 @@ TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTr
     return WaitFor([&] { return LinkedTo(qa, qb); }, 20000) ? clock.elapsed() : -1;
   }();
   ASSERT_GE(quietMs, 0) << "no link without the rogue";
-  ASSERT_EQ(rogue.WaitLine("shadowing"), "shadowing " + ToUtf8(b.Manager.Identifier())) << rogue.Finish(1000);
-  Node a(u"Tessaro", u"K7M-code-42", port);
-  PairWithEveryManagerFound(a);
+  for (TCase& c : cases) {
+    ASSERT_EQ(c.rogue->WaitLine("shadowing"), "shadowing " + ToUtf8(c.b->Manager.Identifier()))
+        << c.what << ": " << c.rogue->Finish(1000);
+    c.a = std::make_unique<Node>(u"Tessaro", FromUtf8(code), c.port);
+    PairWithEveryManagerFound(*c.a);
+  }
   QElapsedTimer clock;
   clock.start();
-  a.Manager.DiscoverManagers();
+  for (TCase& c : cases) c.a->Manager.DiscoverManagers();
   // B shares this loop: the rogue's answers come first.
-  ASSERT_EQ(rogue.WaitLineAlone("crowded"), "crowded 1024") << rogue.Finish(1000);
+  for (TCase& c : cases) ASSERT_EQ(c.rogue->WaitLineAlone("crowded"), "crowded 1024") << c.what;
   const qint64 boundMs = 20000 + quietMs;
-  const bool linked = WaitFor([&] { return LinkedTo(a, b); }, static_cast<int>(boundMs + 5000));
-  const qint64 took = clock.elapsed();
-  std::map<std::string, int> reasons;
-  std::string withB;  // the fakes carry B's id: B's failures are those at its address
-  for (const TPairingFailure& f : a.FailureList) {
-    ++reasons[ToUtf8(f.Reason)];
-    if (f.Address == u"127.0.0.1") withB += "; " + ToUtf8(f.Reason);
+  // A's failures with B are those at B's address: the fakes carry B's id.
+  auto failedWithB = [](const Node& a) {
+    return std::count_if(a.FailureList.begin(), a.FailureList.end(),
+                         [](const TPairingFailure& f) { return f.Address == u"127.0.0.1"; });
+  };
+  WaitFor(
+      [&] {
+        bool all = true;
+        for (TCase& c : cases) {
+          if (c.busyOnce && c.b->Manager.Password.empty() && failedWithB(*c.a) > 0) c.b->Manager.Password = FromUtf8(code);
+          if (c.took < 0 && LinkedTo(*c.a, *c.b)) c.took = clock.elapsed();
+          all = all && c.took >= 0;
+        }
+        return all;
+      },
+      static_cast<int>(boundMs + 5000));
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, int> reasons;
+    std::string withB;
+    for (const TPairingFailure& f : c.a->FailureList) {
+      ++reasons[ToUtf8(f.Reason)];
+      if (f.Address == u"127.0.0.1") withB += "; " + ToUtf8(f.Reason);
+    }
+    EXPECT_GE(c.took, 0) << "not linked; with B" << withB;
+    EXPECT_LE(c.took, boundMs);
+    // The rogue was there: its transports were tried and given up.
+    EXPECT_GT(c.a->Failures, 0);
+    if (c.busyOnce) EXPECT_GT(failedWithB(*c.a), 0) << "B was never turned away";
+    std::cout << c.what << ": linked after " << c.took << " ms (" << quietMs
+              << " ms without the rogue); failed pairings:";
+    for (const auto& [reason, n] : reasons) std::cout << " " << n << " " << reason << ";";
+    std::cout << "\n";
   }
-  EXPECT_TRUE(linked) << "after " << took << " ms; with B" << withB;
-  EXPECT_LE(took, boundMs);
-  // The rogue was there: its transports were tried and given up.
-  EXPECT_GT(a.Failures, 0);
-  std::cout << "linked after " << took << " ms (" << quietMs << " ms without the rogue); failed pairings:";
-  for (const auto& [reason, n] : reasons) std::cout << " " << n << " " << reason << ";";
-  std::cout << "\n";
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +32,20 @@ inline QCoreApplication& App() {
   return *app;
 }
 
+// A UDP port free for the discovery port of a test's managers, taken from
+// below the range the system hands to sockets bound to port 0: the floods
+// of the Python peers (this test's or another's at the same time) bind
+// thousands of those, and one of them could take the port between this
+// check and the managers' bind.
 inline uint16_t FreeUdpPort() {
+  int handedOut = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> handedOut;
+  static std::mt19937 random(std::random_device{}());
+  for (int i = 0; handedOut > 20000 && i < 100; ++i) {
+    const auto port = static_cast<uint16_t>(std::uniform_int_distribution<int>(10000, handedOut - 1)(random));
+    QUdpSocket s;
+    if (s.bind(QHostAddress::AnyIPv4, port)) return port;
+  }
   QUdpSocket s;
   s.bind(QHostAddress::LocalHost, 0);
   return s.localPort();
