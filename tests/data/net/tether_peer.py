@@ -77,7 +77,7 @@ Modes besides "normal", each an attack or a check of one:
             query from a socket of its own, then floods its discovery port
             with queries: --burst N at once from one socket, or from --count
             sockets on addresses 127.2.x.y, as fast as it can, for --hold
-            seconds. From 0.1 s after the flood's end it asks 20 times more,
+            seconds. From 0.2 s after the flood's end it asks 20 times more,
             0.1 s apart. Each query is given 5 s for its answer. Prints
             "before N answered A worst MS", "flooded N" and "after N answered
             A first MS worst MS" (first: from the flood's end to the first
@@ -737,7 +737,7 @@ def run_queries(a):
             s.close()
     ended = time.time()
     print("flooded %d" % flooded, flush=True)
-    sent, came = ask(20, ended + 0.1)
+    sent, came = ask(20, ended + 0.2)
     w = waits(sent, came)
     answers = [c for c in came if c is not None]
     print("after %d answered %d first %.1f worst %.1f" % (len(sent), len(w), (min(answers) - ended) * 1000

@@ -76,9 +76,10 @@ TEST(TetheringQueryFlood, QueriesAfterAFloodAreAnsweredWithinASecond) {
     EXPECT_EQ(t.AfterAnswered, t.After) << out;
     EXPECT_GE(t.AfterWorstMs, 0) << out;
     EXPECT_LE(t.AfterWorstMs, boundMs) << out;
-    // The first query went 0.1 s after the flood's end.
+    // The first query went 0.2 s after the flood's end (one that comes while
+    // the flood still fills the socket's buffer is dropped by the system).
     EXPECT_GE(t.FirstAfterEndMs, 0) << out;
-    EXPECT_LE(t.FirstAfterEndMs, 100 + boundMs) << out;
+    EXPECT_LE(t.FirstAfterEndMs, 200 + boundMs) << out;
     std::cout << cases[i].what << ": " << out;
   }
 }
@@ -117,14 +118,20 @@ TEST(TetheringQueryFlood, AnAnswerAfterBurstsOfAnswersIsListed) {
 // Either way A links to B within 20 s (beyond the time the pair takes
 // without the rogue, on this machine as loaded as it is). The two run at
 // once, each with a rogue and port of its own.
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer the loop turns several times slower.
+constexpr int kSlowLoop = 2;
+#else
+constexpr int kSlowLoop = 1;
+#endif
 TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTransports) {
   const std::string code = "K7M-code-42";
   struct TCase {
     const char* what;
     bool busyOnce;  // B has no code until A's first pairing with it failed
     uint16_t port = FreeUdpPort();
-    std::unique_ptr<Node> b, a;
-    std::unique_ptr<PyPeer> rogue;
+    std::unique_ptr<Node> b{}, a{};
+    std::unique_ptr<PyPeer> rogue{};
     qint64 took = -1;
   } cases[] = {{"B ready", false}, {"B busy once", true}};
   for (TCase& c : cases) {
@@ -145,7 +152,7 @@ TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTr
     QElapsedTimer clock;
     clock.start();
     qa.Manager.DiscoverManagers();
-    return WaitFor([&] { return LinkedTo(qa, qb); }, 20000) ? clock.elapsed() : -1;
+    return WaitFor([&] { return LinkedTo(qa, qb); }, kSlowLoop * 20000) ? clock.elapsed() : -1;
   }();
   ASSERT_GE(quietMs, 0) << "no link without the rogue";
   for (TCase& c : cases) {
@@ -159,7 +166,7 @@ TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTr
   for (TCase& c : cases) c.a->Manager.DiscoverManagers();
   // B shares this loop: the rogue's answers come first.
   for (TCase& c : cases) ASSERT_EQ(c.rogue->WaitLineAlone("crowded"), "crowded 1024") << c.what;
-  const qint64 boundMs = 20000 + quietMs;
+  const qint64 boundMs = kSlowLoop * 20000 + quietMs;
   // A's failures with B are those at B's address: the fakes carry B's id.
   auto failedWithB = [](const Node& a) {
     return std::count_if(a.FailureList.begin(), a.FailureList.end(),
@@ -188,7 +195,9 @@ TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTr
     EXPECT_LE(c.took, boundMs);
     // The rogue was there: its transports were tried and given up.
     EXPECT_GT(c.a->Failures, 0);
-    if (c.busyOnce) EXPECT_GT(failedWithB(*c.a), 0) << "B was never turned away";
+    if (c.busyOnce) {
+      EXPECT_GT(failedWithB(*c.a), 0) << "B was never turned away";
+    }
     std::cout << c.what << ": linked after " << c.took << " ms (" << quietMs
               << " ms without the rogue); failed pairings:";
     for (const auto& [reason, n] : reasons) std::cout << " " << n << " " << reason << ";";
