@@ -163,7 +163,10 @@ TEST(TetheringRogueTransports, AnIdlePeerAnsweringAgainIsTriedBeforeARoguesNewTr
   for (TCase& c : cases) {
     ASSERT_EQ(c.rogue->WaitLine("shadowing"), "shadowing " + ToUtf8(c.b->Manager.Identifier()))
         << c.what << ": " << c.rogue->Finish(1000);
-    c.a = std::make_unique<Node>(u"Tessaro", FromUtf8(code), c.port);
+    // B shares A's loop, which a loaded machine can hold up for a second:
+    // that must not count as B's silence.
+    c.a = std::make_unique<Node>(u"Tessaro", FromUtf8(code), c.port, std::vector<UString>{u"P"},
+                                 [](TTetheringSettings& s) { s.AnswerTimeoutMs = 3000; });
     PairWithEveryManagerFound(*c.a);
   }
   QElapsedTimer clock;
