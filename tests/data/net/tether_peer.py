@@ -61,13 +61,32 @@ Modes besides "normal", each an attack or a check of one:
             listener of its own (with --fresh, a new listener for each
             query), answers each hello with a well-formed challenge under
             that id, takes the proof and closes ("proof N" for each), for
-            --hold seconds
+            --hold seconds; with --crowd N it answers each query (the first
+            8) N times instead, each time from a transport never announced
+            before (two listeners on each of N/2 new addresses 127.16.x.y,
+            all listening to the end), prints "crowded N" for each query and
+            "proofs N" at the end; with
+            --delay S it sends each challenge S seconds after the hello
   answers   waits for a query of the manager --target (its id in hex) on
             --port, then sends it discovery answers, each with an id of its
             own, at --rate a second from --sources addresses (127.1.x.y),
             for --hold seconds; meanwhile it asks on --port every 200 ms and
             times that manager's answer (2 s at most): prints "probes N lost
             L median MS worst MS" and "sent N"
+  queries   asks the manager --target on --port 20 times, 0.1 s apart, each
+            query from a socket of its own, then floods its discovery port
+            with queries: --burst N at once from one socket, or from --count
+            sockets on addresses 127.2.x.y, as fast as it can, for --hold
+            seconds. From 0.2 s after the flood's end it asks 20 times more,
+            0.1 s apart. Each query is given 5 s for its answer. Prints
+            "before N answered A worst MS", "flooded N" and "after N answered
+            A first MS worst MS" (first: from the flood's end to the first
+            answer; worst: the longest wait of an answered query)
+  bursts    waits for a query of the manager --target on --port, then
+            answers it --count times at once from 127.3.0.1, each answer
+            with an id of its own, and again 0.1 s later; 0.1 s after that
+            it answers once from 127.3.0.2 with the id --real and prints
+            "sent"
 """
 
 import argparse
@@ -377,27 +396,34 @@ def run_proofs(a, host, tcp_port):
     print("opened %d" % opened, flush=True)
 
 
-def selected(sel, hold):
-    """The socket and data of each event of the selector, for hold seconds."""
+def selected(sel, hold, tick=None):
+    """The socket and data of each event of the selector, for hold seconds;
+    tick (when given) is called at least every 20 ms."""
     end = time.time() + hold
     while time.time() < end:
-        for key, _ in sel.select(0.1):
+        for key, _ in sel.select(0.1 if tick is None else 0.02):
             yield key.fileobj, key.data
+        if tick:
+            tick()
 
 
 def answer_datagram(manager_id, tcp_port, text="Tessaro"):
     return MAGIC + struct.pack("<HB", VERSION, 2) + manager_id + string(text) + struct.pack("<H", tcp_port)
 
 
-def run_fakes(a):
+def raise_file_limit(want):
+    """Room for want descriptors, as far as the hard limit allows."""
     import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != resource.RLIM_INFINITY and soft < want:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (want if hard == resource.RLIM_INFINITY else min(want, hard), hard))
+
+
+def run_fakes(a):
     import selectors
     # A listener for each fake and a connection to each: more than the
     # usual 1024 descriptors, and more than select() can watch.
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 2 * a.count + 64
-    if soft != resource.RLIM_INFINITY and soft < want:
-        resource.setrlimit(resource.RLIMIT_NOFILE, (want if hard == resource.RLIM_INFINITY else min(want, hard), hard))
+    raise_file_limit(2 * a.count + 64)
     sel = selectors.DefaultSelector()
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -495,22 +521,69 @@ def run_shadow(a):
     udp = discovery_socket(a.port)
     sel.register(udp, selectors.EVENT_READ, "query")
 
-    def listener():
+    def listener(address="127.0.0.1"):
         srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        srv.bind(("127.0.0.1", 0))
+        srv.bind((address, 0))
         srv.listen(8)
         srv.setblocking(False)
         sel.register(srv, selectors.EVENT_READ, "listener")
         return srv
 
+    # With --crowd: the transports of the next answer, made ready before the
+    # query comes, two on each address never used before.
+    crowds = 8
+    used = [0]
+
+    def crowd():
+        out = []
+        for _ in range(a.crowd // 2):
+            n = used[0]
+            used[0] += 1
+            address = "127.%d.%d.%d" % (16 + n // 62500, (n // 250) % 250, 1 + n % 250)
+            out.append((address, [listener(address), listener(address)]))
+        return out
+
+    if a.crowd:
+        raise_file_limit((crowds + 1) * (a.crowd + a.crowd // 2) + 256)
+    ready = crowd() if a.crowd else []
+    answered = 0
     listeners = [listener()]
     proofs = 0
-    for r, what in selected(sel, a.hold):
+    challenges = {}  # connection -> when its challenge is due
+
+    def challenge(conn):
+        try:
+            conn.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + shadowed + string("Tessaro")
+                               + os.urandom(32) + os.urandom(16)))
+        except OSError:
+            pass
+
+    def send_due():
+        now = time.time()
+        for conn, due in list(challenges.items()):
+            if due <= now:
+                del challenges[conn]
+                challenge(conn)
+
+    for r, what in selected(sel, a.hold, send_due if a.delay else None):
         if what == "query":
             data, sender = udp.recvfrom(2048)
             if data[:4] != MAGIC or len(data) < 23 or data[6] != 1 or data[7:23] in (own, shadowed):
                 continue
             if not sender[0].startswith("127."):
+                continue
+            if a.crowd:
+                if answered == crowds:
+                    continue
+                for address, servers in ready:
+                    out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                    out.bind((address, 0))
+                    for srv in servers:
+                        out.sendto(answer_datagram(shadowed, srv.getsockname()[1]), sender)
+                    out.close()
+                print("crowded %d" % (2 * len(ready)), flush=True)
+                answered += 1
+                ready = crowd() if answered < crowds else []
                 continue
             if a.fresh and len(listeners) < 200:
                 listeners.append(listener())
@@ -529,35 +602,28 @@ def run_shadow(a):
             except (Closed, OSError):
                 kind = None
             if kind == HELLO:
-                r.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + shadowed + string("Tessaro")
-                                + os.urandom(32) + os.urandom(16)))
+                if a.delay:
+                    challenges[r] = time.time() + a.delay
+                else:
+                    challenge(r)
                 continue
             if kind == PROOF:
                 proofs += 1
-                print("proof %d" % proofs, flush=True)
+                if not a.crowd:
+                    print("proof %d" % proofs, flush=True)
+            challenges.pop(r, None)
             sel.unregister(r)
             r.close()
     for key in list(sel.get_map().values()):
         key.fileobj.close()
+    if a.crowd:
+        print("proofs %d" % proofs, flush=True)
 
 
-def run_answers(a):
-    import resource
-    import statistics
-    import threading
-    target = bytes.fromhex(a.target)
-    count = a.count
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = count + 64
-    if soft != resource.RLIM_INFINITY and soft < want:
-        resource.setrlimit(resource.RLIMIT_NOFILE, (want if hard == resource.RLIM_INFINITY else min(want, hard), hard))
-    senders = []
-    for i in range(count):
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        s.bind(("127.1.%d.%d" % (i // 250, 1 + i % 250), 0))
-        s.setblocking(False)
-        senders.append(s)
-    udp = discovery_socket(a.port)
+def query_from(port, target):
+    """Prints "ready", then waits (30 s at most) for a query of the manager
+    target on the discovery port; the address it came from."""
+    udp = discovery_socket(port)
     udp.settimeout(0.5)
     print("ready", flush=True)
     where = None
@@ -573,6 +639,124 @@ def run_answers(a):
     if where is None:
         raise SystemExit("the manager never asked")
     assert where[0].startswith("127."), where
+    return where
+
+
+def run_bursts(a):
+    target, real = bytes.fromhex(a.target), bytes.fromhex(a.real)
+    where = query_from(a.port, target)
+    out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    out.bind(("127.3.0.1", 0))
+    for _ in range(2):
+        for i in range(a.count):
+            out.sendto(answer_datagram(os.urandom(16), 1024 + i), where)
+        time.sleep(0.1)
+    out.close()
+    last = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    last.bind(("127.3.0.2", 0))
+    last.sendto(answer_datagram(real, 4242), where)
+    last.close()
+    print("sent", flush=True)
+
+
+def run_queries(a):
+    import selectors
+    target = bytes.fromhex(a.target)
+
+    def ask(times, first):
+        """Queries to the discovery port at first and then 0.1 s apart, each
+        from a socket of its own. The time each was sent and the time the
+        target's answer came (None: not within 5 s)."""
+        sel = selectors.DefaultSelector()
+        socks = []
+        for i in range(times):
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+            s.bind(("127.0.0.1", 0))
+            s.setblocking(False)
+            sel.register(s, selectors.EVENT_READ, i)
+            socks.append(s)
+        sent, came = [None] * times, [None] * times
+        end = first + 0.1 * (times - 1) + 5.0
+        n = 0
+        while time.time() < end and (n < times or None in came):
+            now = time.time()
+            while n < times and now >= first + 0.1 * n:
+                socks[n].sendto(query_datagram(os.urandom(16)), ("127.255.255.255", a.port))
+                sent[n] = time.time()
+                n += 1
+            due = first + 0.1 * n if n < times else end
+            for key, _ in sel.select(max(0.0, min(due, end) - time.time())):
+                i = key.data
+                try:
+                    data, _ = socks[i].recvfrom(2048)
+                except OSError:
+                    continue
+                if data[:4] == MAGIC and len(data) >= 23 and data[6] == 2 and data[7:23] == target:
+                    if came[i] is None and time.time() - sent[i] <= 5.0:
+                        came[i] = time.time()
+        for s in socks:
+            s.close()
+        return sent, came
+
+    def waits(sent, came):
+        return [(c - s) * 1000 for s, c in zip(sent, came) if c is not None]
+
+    sent, came = ask(20, time.time())
+    w = waits(sent, came)
+    print("before %d answered %d worst %.1f" % (len(sent), len(w), max(w) if w else -1), flush=True)
+    flooded = 0
+    if a.burst:
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.2.0.1", 0))
+        query = query_datagram(os.urandom(16))
+        for _ in range(a.burst):
+            try:
+                s.sendto(query, ("127.0.0.1", a.port))
+            except OSError:
+                pass
+            flooded += 1
+        s.close()
+    else:
+        raise_file_limit(a.count + 64)
+        senders = []
+        for i in range(a.count):
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.bind(("127.2.%d.%d" % (i // 250, 1 + i % 250), 0))
+            s.setblocking(False)
+            senders.append((s, query_datagram(os.urandom(16))))
+        end = time.time() + a.hold
+        while time.time() < end:
+            for s, query in senders:
+                try:
+                    s.sendto(query, ("127.0.0.1", a.port))
+                except OSError:
+                    pass  # a full buffer: the query is lost, as on a LAN
+            flooded += len(senders)
+        for s, _ in senders:
+            s.close()
+    ended = time.time()
+    print("flooded %d" % flooded, flush=True)
+    sent, came = ask(20, ended + 0.2)
+    w = waits(sent, came)
+    answers = [c for c in came if c is not None]
+    print("after %d answered %d first %.1f worst %.1f" % (len(sent), len(w), (min(answers) - ended) * 1000
+                                                          if answers else -1, max(w) if w else -1), flush=True)
+
+
+def run_answers(a):
+    import statistics
+    import threading
+    target = bytes.fromhex(a.target)
+    count = a.count
+    raise_file_limit(count + 64)
+    senders = []
+    for i in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.1.%d.%d" % (i // 250, 1 + i % 250), 0))
+        s.setblocking(False)
+        senders.append(s)
+    where = query_from(a.port, target)
     print("flooding", flush=True)
     ids = [os.urandom(16) for _ in range(4096)]
     datagrams = [answer_datagram(ids[i], 1024 + i % 60000) for i in range(len(ids))]
@@ -809,17 +993,28 @@ def main():
     ap.add_argument("--fresh", action="store_true", help="shadow: a new listener for each query")
     ap.add_argument("--target", default="", help="answers: the id (hex) of the manager flooded")
     ap.add_argument("--rate", type=int, default=25000, help="answers: datagrams a second")
+    ap.add_argument("--real", default="", help="bursts: the id (hex) of the last answer")
+    ap.add_argument("--burst", type=int, default=0, help="queries: the queries of one burst from one socket")
+    ap.add_argument("--crowd", type=int, default=0, help="shadow: answers to each query, each from a new transport")
+    ap.add_argument("--delay", type=float, default=0.0, help="shadow: seconds from a hello to its challenge")
     a = ap.parse_args()
-    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096}.get(a.mode, 500)
+    limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096, "queries": 4096, "bursts": 1000}.get(a.mode, 500)
     assert a.source == "" or a.source.startswith("127.")
     assert a.tries <= 100 and a.count <= limit and a.hold <= 60 and a.fill <= 1 << 30 and a.exchanges <= 10
-    assert a.answering >= 1 and 0 < a.rate <= 100000
+    assert a.answering >= 1 and 0 < a.rate <= 100000 and a.burst <= 100000 and a.crowd <= 2048
+    assert 0 <= a.delay <= 5
 
     if a.mode == "shadow":
         run_shadow(a)
         return
     if a.mode == "answers":
         run_answers(a)
+        return
+    if a.mode == "queries":
+        run_queries(a)
+        return
+    if a.mode == "bursts":
+        run_bursts(a)
         return
 
     if a.mode == "rogue":

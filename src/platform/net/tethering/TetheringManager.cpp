@@ -167,6 +167,9 @@ class TTetheringManager::Impl : public QObject {
   // announced: anyone may answer with another manager's id, and only a
   // pairing proves one.
   std::set<UString> unconfirmed_;
+  // The transports whose answers were kept in this search (at most
+  // kMaxUnconfirmed), with the discovery that first kept one.
+  std::unordered_map<UString, uint64_t> answered_;
   std::vector<TTetheringManagerInfo> paired_;
   std::vector<TTetheringProfileInfo> remoteProfiles_;
   std::vector<std::unique_ptr<TPeer>> peers_;
@@ -210,9 +213,13 @@ class TTetheringManager::Impl : public QObject {
   struct TWaiting {
     TTetheringManagerInfo Info;
     uint64_t Round = 0;  // the discovery after which it was asked for
+    // Its transport answered an earlier discovery of the search too.
+    bool Again = false;
   };
   std::deque<TWaiting> toPair_;
   uint64_t round_ = 0;  // discoveries started
+  // Whether the pairing started last was one of a transport that answered again.
+  bool lastPairAgain_ = false;
   // The managers waiting in toPair_ or being paired by a connection this
   // manager opened, by their id and connection string together (CandidateKey).
   std::set<UString> underway_;
@@ -290,6 +297,7 @@ class TTetheringManager::Impl : public QObject {
     toPair_.clear();
     underway_.clear();
     unconfirmed_.clear();
+    answered_.clear();
     ClearAnswers();
     for (TStretch& st : stretches_) OPENSSL_cleanse(st.Code.data(), st.Code.size());
     stretches_.clear();
@@ -343,6 +351,7 @@ class TTetheringManager::Impl : public QObject {
       searchStart_ = std::chrono::steady_clock::now();
       rediscoverDelayMs_ = std::max(settings_.RediscoverFirstMs, 1);
       unconfirmed_.clear();
+      answered_.clear();
     }
     rediscoverTimer_->stop();
     ++round_;
@@ -406,27 +415,33 @@ class TTetheringManager::Impl : public QObject {
     return CandidateKey(m.ManagerIdentifier, m.ConnectionString);
   }
 
-  // Runs read on the next turn of the loop when it left datagrams waiting
-  // (due keeps it posted once).
-  template <typename F>
-  void ReadLater(bool& due, F read) {
+  // Reads the datagrams that wait on a socket, at most kDatagramBatch on this
+  // turn of the loop and the rest on the next (due keeps that read posted
+  // once). It reads until a read finds none, never stopping at a mere look:
+  // the socket's notice that datagrams wait can come on a turn after a read
+  // that took them all, and Qt gives no further notice for that socket until
+  // a read is tried, so a notice answered with a look alone would leave the
+  // socket unread for good.
+  template <typename Read, typename Take>
+  void ReadDatagrams(QUdpSocket* socket, bool& due, Read readLater, Take take) {
+    for (int n = 0; n < kDatagramBatch; ++n) {
+      QNetworkDatagram d = socket->receiveDatagram(kMaxDatagram + 1);
+      if (!d.isValid()) return;  // none left
+      take(d);
+    }
     if (due) return;
     due = true;
-    Post([this, &due, read] {
+    Post([this, &due, readLater] {
       due = false;
-      if (enabled_) read();
+      if (enabled_) readLater();
     });
   }
 
   void ReadQueries() {
-    for (int n = 0; listener_ && listener_->hasPendingDatagrams(); ++n) {
-      if (n == kDatagramBatch) {
-        ReadLater(queriesDue_, [this] { ReadQueries(); });
-        return;
-      }
-      QNetworkDatagram d = listener_->receiveDatagram(kMaxDatagram + 1);
+    if (!listener_) return;
+    ReadDatagrams(listener_, queriesDue_, [this] { ReadQueries(); }, [this](const QNetworkDatagram& d) {
       auto q = DecodeDatagram(AsBytes(d.data()));
-      if (!q || q->Kind != TDatagramKind::Query || q->ManagerId == id_ || q->Version != kProtocolVersion) continue;
+      if (!q || q->Kind != TDatagramKind::Query || q->ManagerId == id_ || q->Version != kProtocolVersion) return;
       TDiscoveryDatagram a;
       a.Kind = TDatagramKind::Answer;
       a.ManagerId = id_;
@@ -436,32 +451,38 @@ class TTetheringManager::Impl : public QObject {
       try {
         bytes = EncodeDatagram(a);
       } catch (const Exception&) {
-        continue;  // a text too long to announce
+        return;  // a text too long to announce
       }
       listener_->writeDatagram(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), d.senderAddress(),
                                static_cast<quint16>(d.senderPort()));
-    }
+    });
   }
 
   void ReadAnswers() {
-    for (int n = 0; query_ && query_->hasPendingDatagrams(); ++n) {
-      if (n == kDatagramBatch) {
-        ReadLater(answersDue_, [this] { ReadAnswers(); });
-        return;
-      }
-      QNetworkDatagram d = query_->receiveDatagram(kMaxDatagram + 1);
-      if (!discovering_) continue;
+    if (!query_) return;
+    ReadDatagrams(query_, answersDue_, [this] { ReadAnswers(); }, [this](const QNetworkDatagram& d) {
+      if (!discovering_) return;
       auto a = DecodeDatagram(AsBytes(d.data()));
-      if (!a || a->Kind != TDatagramKind::Answer || a->ManagerId == id_ || a->Version != kProtocolVersion) continue;
+      if (!a || a->Kind != TDatagramKind::Answer || a->ManagerId == id_ || a->Version != kProtocolVersion) return;
       const std::string address = AddressText(d.senderAddress());
       TTetheringManagerInfo info{IdUText(a->ManagerId), a->Text,
                                  FromUtf8(address + ":" + std::to_string(a->TcpPort))};
       UString key = CandidateKey(info);
+      if (foundKeys_.contains(key) || Unconfirmed(info)) return;
       // Managers whose pairing is under way take no place: asking for them
-      // again would change nothing.
-      if (foundKeys_.contains(key) || Unconfirmed(info) || underway_.contains(key)) continue;
-      if (KeepAnswer(std::move(info), address)) foundKeys_.insert(std::move(key));
-    }
+      // again would change nothing. One still waiting its turn is moved to
+      // this discovery's.
+      if (underway_.contains(key)) {
+        AnsweredAgain(info);
+        foundKeys_.insert(std::move(key));
+        return;
+      }
+      UString transport = info.ConnectionString;
+      if (KeepAnswer(std::move(info), address)) {
+        if (answered_.size() < kMaxUnconfirmed) answered_.try_emplace(std::move(transport), round_);
+        foundKeys_.insert(std::move(key));
+      }
+    });
   }
 
   // Keeps an answer; false when the list is full. With the list full, the
@@ -759,30 +780,83 @@ class TTetheringManager::Impl : public QObject {
     const UString key = CandidateKey(info);
     if (underway_.contains(key)) return;  // already pairing, or waiting its turn
     if (toPair_.size() >= kMaxFoundManagers) {
-      TPairingFailure f{info.ManagerIdentifier, u"", u"too many pairings waiting", 0};
+      // The one that would be tried last makes room when an earlier
+      // discovery found it: a burst of answers leaves no older ones to wait
+      // for good in the place of those found now.
+      const bool room = toPair_.back().Round < round_;
+      const TTetheringManagerInfo out = room ? toPair_.back().Info : info;
+      if (room) {
+        toPair_.pop_back();
+        underway_.erase(CandidateKey(out));
+      }
+      TPairingFailure f{out.ManagerIdentifier, u"", u"too many pairings waiting", 0};
       Post([this, f] { ReportFailure(f); });
-      return;
+      if (!room) return;
     }
     // Anyone can answer a discovery, as many managers as it likes: the
     // pairings go a few at a time, each given a short time to answer, so
     // answers that lead nowhere hold up the others for that time only. Those
     // found by a later discovery go before the ones left from earlier ones:
     // a real manager whose answer a burst pushed out the first time does not
-    // wait behind that burst when it is found again.
-    auto at = std::partition_point(toPair_.begin(), toPair_.end(), [&](const TWaiting& w) { return w.Round >= round_; });
-    toPair_.insert(at, {info, round_});
+    // wait behind that burst when it is found again. Within a discovery,
+    // transports that answered before take turns with new ones (TakeWaiting).
+    const auto seen = answered_.find(info.ConnectionString);
+    Wait({info, round_, seen != answered_.end() && seen->second < round_});
     underway_.insert(key);
     StartPairings();
+  }
+
+  // Queues a pairing behind the others of its discovery.
+  void Wait(TWaiting w) {
+    auto at = std::partition_point(toPair_.begin(), toPair_.end(), [&](const TWaiting& o) { return o.Round >= w.Round; });
+    toPair_.insert(at, std::move(w));
+  }
+
+  // A manager waiting for its pairing answered this discovery too. Each
+  // discovery's answers go before the older ones waiting, and a rogue can
+  // answer each from transports it never used before: the manager's older
+  // place would wait behind all of them. It takes a place in this discovery.
+  void AnsweredAgain(const TTetheringManagerInfo& m) {
+    auto it = std::find_if(toPair_.begin(), toPair_.end(), [&](const TWaiting& w) {
+      return w.Info.ConnectionString == m.ConnectionString && w.Info.ManagerIdentifier == m.ManagerIdentifier;
+    });
+    if (it == toPair_.end() || it->Round >= round_) return;
+    TWaiting w = std::move(*it);
+    toPair_.erase(it);
+    w.Round = round_;
+    w.Again = true;
+    Wait(std::move(w));
   }
 
   void StartPairings() {
     while (enabled_ && !toPair_.empty() &&
            PendingCount(true) < static_cast<size_t>(std::max(1, settings_.MaxPending))) {
-      const TTetheringManagerInfo info = toPair_.front().Info;
-      toPair_.pop_front();
+      const TTetheringManagerInfo info = TakeWaiting();
       if (!LinkOf(info.ManagerIdentifier) && Open(info)) continue;
       underway_.erase(CandidateKey(info));
     }
+  }
+
+  // The next pairing to start, of the latest discovery that has any
+  // waiting. Of those, the transports that answered an earlier discovery of
+  // the search too and those answering for the first time take turns: a
+  // rogue that answers from new transports each time keeps no manager
+  // found before waiting behind them, and one whose older answers wait again
+  // keeps no manager found now waiting behind those. Each in the order asked.
+  TTetheringManagerInfo TakeWaiting() {
+    const uint64_t round = toPair_.front().Round;
+    auto again = toPair_.end(), first = toPair_.end();
+    for (auto it = toPair_.begin(); it != toPair_.end() && it->Round == round; ++it) {
+      auto& slot = it->Again ? again : first;
+      if (slot == toPair_.end()) slot = it;
+      if (again != toPair_.end() && first != toPair_.end()) break;
+    }
+    const bool takeAgain = again != toPair_.end() && (first == toPair_.end() || !lastPairAgain_);
+    lastPairAgain_ = takeAgain;
+    const auto at = takeAgain ? again : first;
+    TTetheringManagerInfo info = std::move(at->Info);
+    toPair_.erase(at);
+    return info;
   }
 
   // Connects to pair with a manager; false when it cannot be tried.

@@ -158,7 +158,12 @@ class TTetheringManager {
   // Connects and pairs; when it has paired, the profile lists are exchanged
   // and OnEndProfilesDiscovery follows. A failed pairing calls
   // OnPairingFailed. Pairings beyond MaxPending at a time wait their turn,
-  // those asked for after a later discovery before the others.
+  // those asked for after a later discovery before the others; a manager
+  // waiting that answers a later discovery again waits as one asked for
+  // after it. Of one discovery's, those whose transport answered an earlier
+  // discovery of the search too and those whose transport is new take turns.
+  // At most 1024 wait: beyond, one asked for after a later discovery takes
+  // the place of the one that would go last, others fail at once.
   void PairManager(const TTetheringManagerInfo& manager);
   void UnPairManager(const TTetheringManagerInfo& manager);
   const std::vector<TTetheringManagerInfo>& PairedManagers() const;
