@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1675,6 +1676,146 @@ TEST(InteropFiles, SystemColoursOfFontsAndPatternsSaveAsTheyShow) {
       const fs::path saved = Save(book, temp, std::string("saved") + extension);
       EXPECT_EQ(Difference(original, read(temp, saved)), "");
     }
+  }
+}
+
+// The pictures of a workbook as LibreOffice places them: the sheet (from 1)
+// then x, y, width and height in inches, sorted.
+using TFrame = std::array<double, 5>;
+std::vector<TFrame> LibreOfficeFrames(const TempFolder& temp, const fs::path& file) {
+  const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+  const std::string script =
+      "import re, sys, zipfile\n"
+      "inch = {'in': 1.0, 'cm': 1 / 2.54, 'mm': 1 / 25.4, 'pt': 1 / 72.0}\n"
+      "xml = zipfile.ZipFile(sys.argv[1]).read('content.xml').decode()\n"
+      "for sheet, part in enumerate(re.split(r'<table:table ', xml)[1:], start=1):\n"
+      "    for frame in re.findall(r'<draw:frame [^>]*>', part):\n"
+      "        a = {k: float(v) * inch[u] for k, v, u in re.findall(r'svg:(\\w+)=\"([-0-9.]+)([a-z]+)\"', frame)}\n"
+      "        print(sheet, a['x'], a['y'], a['width'], a['height'])\n";
+  std::vector<TFrame> frames;
+  if (ods.empty()) return frames;
+  std::istringstream in(RunScript(temp, "frames.py", script, ods));
+  for (TFrame f{}; in >> f[0] >> f[1] >> f[2] >> f[3] >> f[4];) frames.push_back(f);
+  std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
+// The differences between two lists of frames past a hundredth of an inch
+// and a bit; empty when they match.
+std::string FramesDifference(const std::vector<TFrame>& expected, const std::vector<TFrame>& actual) {
+  if (expected.size() != actual.size())
+    return std::to_string(expected.size()) + " frames expected, " + std::to_string(actual.size()) + " found";
+  std::string text;
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t k = 0; k < expected[i].size(); ++k)
+      if (std::abs(expected[i][k] - actual[i][k]) > 0.015)
+        text += "frame " + std::to_string(i) + " field " + std::to_string(k) + ": " + Number(expected[i][k]) +
+                " expected, " + Number(actual[i][k]) + " found\n";
+  return text;
+}
+
+// The traces of objects left out, among the notes.
+std::vector<std::string> ObjectsNotRead(const TSaveNotes& notes) {
+  std::vector<std::string> texts;
+  for (const std::string& text : notes.Texts)
+    if (text.ends_with(" was not read.")) texts.push_back(text);
+  return texts;
+}
+
+// xlwt writes its bitmaps as OBJ records of the older form, each with the
+// anchor in it, followed by an IMDATA record that holds the bitmap. The
+// workbook reads every cell as xlrd does and keeps the pictures where
+// LibreOffice shows them, in saves of both formats: six on one sheet, and
+// pictures on the first and the third of three sheets.
+TEST(InteropPictures, OldFormBitmapsOfAnXlsOpenAndSaveWhereTheyShow) {
+  const struct {
+    const char* File;
+    int32_t Pictures;
+  } cases[] = {{"xlwt_bitmaps.xls", 6}, {"xlwt_bitmap_sheets.xls", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path file = Fixture(c.File);
+    TempFolder temp;
+    TSaveNotes notes;
+    TDzvSpreadsheet book;
+    ASSERT_NO_THROW(Open(book, file));
+    EXPECT_EQ(ObjectsNotRead(notes), std::vector<std::string>{});
+    EXPECT_EQ(Difference(TheirRead(file), Dump(book).Values), "");
+    const std::vector<TFrame> original = LibreOfficeFrames(temp, file);
+    ASSERT_EQ(original.size(), static_cast<size_t>(c.Pictures));
+    for (const char* name : {"saved.xlsx", "saved.xls"}) {
+      SCOPED_TRACE(name);
+      const fs::path saved = Save(book, temp, name);
+      EXPECT_EQ(FramesDifference(original, LibreOfficeFrames(temp, saved)), "");
+      EXPECT_EQ(Difference(TheirRead(file), TheirRead(saved)), "");
+    }
+  }
+}
+
+// A bitmap that does not decode is left out with a trace naming its sheet;
+// the other pictures and every cell read.
+TEST(InteropPictures, AnOldFormBitmapThatDoesNotDecodeIsLeftOutWithATrace) {
+  plat::TBytes bytes = plat::ReadFileBytes(Fixture("xlwt_bitmaps.xls"));
+  // The first IMDATA record: a bitmap of 0x2EEC bytes whose core header
+  // says 24 bits a pixel; 99 bits a pixel decode as nothing.
+  const uint8_t head[] = {0x7F, 0x00, 0x20, 0x20, 0x09, 0x00, 0x01, 0x00, 0xEC, 0x2E, 0x00, 0x00, 0x0C, 0x00};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, bytes.end());
+  const auto bitCount = at + 4 + 8 + 10;
+  ASSERT_EQ(*bitCount, 24);
+  *bitCount = 99;
+  TempFolder temp;
+  const fs::path broken = temp.File("broken_bitmap.xls");
+  plat::TMemoryStream(bytes).SaveToFile(broken);
+  TSaveNotes notes;
+  TDzvSpreadsheet book;
+  ASSERT_NO_THROW(Open(book, broken));
+  EXPECT_EQ(ObjectsNotRead(notes), std::vector<std::string>{"Picture 1 of sheet \"Bmp\" was not read."});
+  EXPECT_EQ(book.GetImageCount(), 5);
+  EXPECT_EQ(Difference(TheirRead(Fixture("xlwt_bitmaps.xls")), Dump(book).Values), "");
+}
+
+// Solid fills of the automatic colour (openpyxl's <fgColor auto="1"/>, with
+// or without a tint), of the system colours 64 and 65, of a theme colour and
+// of no colour, and patterns over automatic colours show in LibreOffice from
+// our saves as from the original. The .xls save is compared on fonts and
+// solid fills: LibreOffice rounds the mix of a pattern of an .xls file
+// otherwise, and shows the system's info background (80) of each format in
+// a colour of its own.
+TEST(InteropFills, AutomaticAndSystemFillColoursSaveAsTheyShow) {
+  const fs::path colours = Fixture("read_colors.py");
+  const auto read = [&](const TempFolder& temp, const fs::path& file) {
+    const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+    std::vector<std::string> lines = Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(ods)));
+    for (std::string& line : lines)
+      if (line.ends_with("=#ffffe1")) line.replace(line.size() - 6, 6, "ffffc0");
+    return lines;
+  };
+  for (const char* file : {"sys_idx.xlsx", "op_fill_forms.xlsx"}) {
+    SCOPED_TRACE(file);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(file));
+    // The cells of a pattern other than solid, as "sheet<TAB>row<TAB>col".
+    std::vector<std::string> patterns;
+    ForEachCell(book, [&](int32_t s, int32_t r, int32_t, int32_t c) {
+      const TDzvPatternStyle style = book.GetCellVisibleFormatDef(r, c).FillPattern.Pattern;
+      if (style != TDzvPatternStyle::None && style != TDzvPatternStyle::Solid)
+        patterns.push_back(SheetName(book, s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t");
+    });
+    const auto solidOnly = [&](std::vector<std::string> lines) {
+      std::erase_if(lines, [&](const std::string& line) {
+        return line.find("\tfill=") != std::string::npos &&
+               std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return line.starts_with(p); });
+      });
+      return lines;
+    };
+    const std::vector<std::string> original = read(temp, Fixture(file));
+    ASSERT_FALSE(original.empty());
+    const fs::path xlsx = Save(book, temp, "saved.xlsx");
+    EXPECT_EQ(Difference(original, read(temp, xlsx)), "");
+    const fs::path xls = Save(book, temp, "saved.xls");
+    EXPECT_EQ(Difference(solidOnly(original), solidOnly(read(temp, xls))), "");
   }
 }
 
