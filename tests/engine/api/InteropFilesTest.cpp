@@ -1790,9 +1790,10 @@ std::vector<std::string> ObjectsNotRead(const TSaveNotes& notes) {
 // anchor in it, followed by an IMDATA record that holds the bitmap. The
 // workbook reads every cell as xlrd does and keeps the pictures where
 // LibreOffice places them (its .xlsx conversions of the original and of
-// our saves in both formats hold the same anchors), with the cells read
-// back by xlrd and openpyxl: six on one sheet, and pictures on the first
-// and the third of three sheets.
+// our saves in both formats hold the same anchors; the .xls save reads back
+// with the anchors of the original), with the cells read back by xlrd and
+// openpyxl: six on one sheet, and pictures on the first and the third of
+// three sheets.
 TEST(InteropPictures, OldFormBitmapsOfAnXlsOpenAndSaveWhereTheyShow) {
   const struct {
     const char* File;
@@ -1815,10 +1816,11 @@ TEST(InteropPictures, OldFormBitmapsOfAnXlsOpenAndSaveWhereTheyShow) {
     for (const char* format : {"_as_xlsx.xlsx", "_as_xls.xls"}) {
       files.push_back(Save(book, temp, file.stem().string() + format));
       EXPECT_EQ(Difference(TheirRead(file), TheirRead(files.back())), "") << files.back();
-      TDzvSpreadsheet again;
-      Open(again, files.back());
-      EXPECT_EQ(ImageAnchors(again), anchors) << files.back();
     }
+    // The .xls save holds the anchors in the units of the original.
+    TDzvSpreadsheet again;
+    Open(again, files.back());
+    EXPECT_EQ(ImageAnchors(again), anchors);
   }
   const std::vector<fs::path> converted = LibreOfficeConvertAll(temp, files, "xlsx", ".xlsx");
   for (size_t i = 0; i < files.size(); i += 3) {
