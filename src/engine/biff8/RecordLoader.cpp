@@ -1,8 +1,8 @@
 #include "engine/biff8/RecordLoader.h"
 
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/RecordDispatcher.h"
-#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/containers/EncryptionData.h"
