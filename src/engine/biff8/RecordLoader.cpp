@@ -137,9 +137,11 @@ void TBinRecordLoader::EndSheet() {
 namespace {
 
 // A BIFF8 OBJ record starts with its common data (ft 0x0015 of 0x12 bytes);
-// the older form with the count of objects, 1.
+// the older form with the count of objects, then the type, id, options and
+// anchor (26 bytes). Others are damaged.
 bool IsOldObjBody(const plat::TBytes& body) {
-  return body.size() < 4 || BytesGetUInt16(body, 0) != 0x0015 || BytesGetUInt16(body, 2) != 0x0012;
+  constexpr size_t kOldAnchorEnd = 26;
+  return body.size() >= kOldAnchorEnd && (BytesGetUInt16(body, 0) != 0x0015 || BytesGetUInt16(body, 2) != 0x0012);
 }
 
 int32_t OldObjectId(const TxBaseRecord& obj) { return obj.DataSize() >= 8 ? obj.GetUInt16(6) : -1; }
