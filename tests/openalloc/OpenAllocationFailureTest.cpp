@@ -7,7 +7,8 @@
 // test through a pipe. one_shape_one_cell_anchor.xlsx is a hand-written
 // package: two rows of numbers and one rectangle in a one-cell anchor;
 // picture_chart_theme.xlsx, made by xlsxwriter, holds a picture, charts and
-// the theme part; one_chart.xls, saved by LibreOffice, a chart on a sheet.
+// the theme part; one_chart.xls, saved by LibreOffice, a chart on a sheet;
+// xw_features.xlsx, made by xlsxwriter, a table, a chart and a comment.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -67,8 +68,6 @@ namespace dzv {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path DataFile(const char* folder, const char* name) { return fs::path(DVX_TEST_DATA_DIR) / folder / name; }
 
 // How one open ended.
 enum TOutcome : int32_t {
@@ -164,7 +163,7 @@ std::string Describe(int32_t outcome) {
 class OpenAllocationFailure : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OpenAllocationFailure, EveryFailedAllocationEndsInTheRefusal) {
-  const fs::path file = DataFile("drawingrecords", GetParam());
+  const fs::path file = fs::path(DVX_TEST_DATA_DIR) / GetParam();
   int fds[2];
   ASSERT_EQ(0, pipe(fds));
   const pid_t child = fork();
@@ -197,15 +196,22 @@ TEST_P(OpenAllocationFailure, EveryFailedAllocationEndsInTheRefusal) {
   EXPECT_EQ(failed, 0) << "of " << total << " allocations:\n" << failures.str();
 }
 
+// The file's name, without its folder, as a test name.
+std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = fs::path(info.param).filename().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Packages, OpenAllocationFailure,
-                         ::testing::Values("one_shape_one_cell_anchor.xlsx", "drawings.xls",
-                                           "picture_chart_theme.xlsx", "one_chart.xls"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         ::testing::Values("drawingrecords/one_shape_one_cell_anchor.xlsx",
+                                           "drawingrecords/drawings.xls", "drawingrecords/picture_chart_theme.xlsx",
+                                           "drawingrecords/one_chart.xls"),
+                         TestName);
+// A suite of its own, as each sweep takes its time: the table part's reader
+// let a failed allocation pass as a part it cannot read.
+INSTANTIATE_TEST_SUITE_P(Tables, OpenAllocationFailure, ::testing::Values("openalloc/xw_features.xlsx"), TestName);
 
 }  // namespace
 }  // namespace dzv

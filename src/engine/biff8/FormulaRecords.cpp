@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/biff8/CellListInterface.h"
 #include "engine/biff8/PxlWriter.h"
@@ -718,6 +719,8 @@ void TFormulaRecord::GetValueEx(IFormulaCellList* cells, int32_t referenceStyle,
   if (!onlyValues) {
     try {
       text = Tokens ? GetFormulaText(*Tokens, Row, Col, referenceStyle, cells) : UString(u"=#N/A");
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception&) {
       text = u"=#N/A";
     }

@@ -16,6 +16,9 @@ class IWorkbookApi;
 class TDrawing;
 class TSheet;
 
+// Trace type of an old drawing object, or picture, that a loader leaves out.
+inline constexpr int32_t kOldObjectLeftOutTrace = 0x2000;
+
 class TMsObj95 final : public TxBaseRecord {
  public:
   static constexpr int32_t kChart = 5;

@@ -1,6 +1,7 @@
 #include "engine/biff8/PassThroughParts.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -34,6 +35,8 @@ void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
     bool usesAggregate = false, usesSubtotal = false;
     tokens = TTokenManipulator::CreateTokensFromBiff8(nullptr, -1, -1, cache, false, record.Data, kExpression, cce,
                                                       usesAggregate, usesSubtotal);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return;
   }
@@ -57,6 +60,8 @@ std::optional<plat::TBytes> EncodeChartFormula(IFormulaNameList* names, const TP
   int32_t cce = 0;
   try {
     EncodeTokensToBiff8(names, tokens, FormulaKindChart, bytes, cce);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -1,11 +1,14 @@
 #include "engine/biff8/RecordLoader.h"
 
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/RecordDispatcher.h"
 #include "engine/biff8/Sections.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/core/Biff8XFMap.h"
 #include "engine/core/ByteRoutines.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/core/XlsMessages.h"
 
@@ -127,7 +130,75 @@ void TBinRecordLoader::BeginSheet(TBaseSection* section) {
 }
 
 void TBinRecordLoader::EndSheet() {
+  AddOldPictures();
   if (Dispatcher) Dispatcher->PopSection();
+}
+
+namespace {
+
+// A BIFF8 OBJ record starts with its common data (ft 0x0015 of 0x12 bytes);
+// the older form with the count of objects, then the type, id, options and
+// anchor (26 bytes). Others are damaged.
+bool IsOldObjBody(const plat::TBytes& body) {
+  constexpr size_t kOldAnchorEnd = 26;
+  return body.size() >= kOldAnchorEnd && (BytesGetUInt16(body, 0) != 0x0015 || BytesGetUInt16(body, 2) != 0x0012);
+}
+
+int32_t OldObjectId(const TxBaseRecord& obj) { return obj.DataSize() >= 8 ? obj.GetUInt16(6) : -1; }
+
+}  // namespace
+
+bool TBinRecordLoader::TakeOldObjectRecord(std::unique_ptr<TxBaseRecord>& record) {
+  std::unique_ptr<TMsObj95> waiting = std::move(oldPictureObj_);
+  TSheet* sheet = Dispatcher ? Dispatcher->Section() : nullptr;
+  if (waiting && record->Id == TImDataRecord::kId) {
+    oldPictures_.reserve(oldPictures_.size() + 1);
+    oldPictures_.emplace_back(
+        sheet, std::make_unique<TImDataRecord>(std::move(record->Data), record->Continue, std::move(waiting)));
+    return true;
+  }
+  if (waiting) TraceOldObjectLeftOut(u"Picture ", OldObjectId(*waiting));
+  if (record->Id != kObjId || !IsOldObjBody(record->Data)) return false;
+  auto obj = std::make_unique<TMsObj95>(std::move(record->Data), record->Continue);
+  const int32_t type = obj->GetObjType();
+  // A chart's substream follows its object, which this loader cannot place.
+  if (type == TMsObj95::kChart) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  if (type == TMsObj95::kPicture && sheet != nullptr)
+    oldPictureObj_ = std::move(obj);
+  else
+    TraceOldObjectLeftOut(type == TMsObj95::kPicture ? u"Picture " : u"Drawing object ", OldObjectId(*obj));
+  return true;
+}
+
+void TBinRecordLoader::AddOldPictures() {
+  TSheet* sheet = Dispatcher ? Dispatcher->Section() : nullptr;
+  if (oldPictureObj_) {
+    TraceOldObjectLeftOut(u"Picture ", OldObjectId(*oldPictureObj_));
+    oldPictureObj_.reset();
+  }
+  if (oldPictures_.empty() || sheet == nullptr) return;
+  // Those of this sheet; a chart inside it ends before it.
+  std::vector<std::pair<TSheet*, std::unique_ptr<TImDataRecord>>> others;
+  for (auto& [owner, picture] : oldPictures_) {
+    if (owner != sheet) {
+      others.emplace_back(owner, std::move(picture));
+      continue;
+    }
+    if (!picture->AddToDrawing(*sheet->Drawing, sheet, SheetIndex, GetWorkbook()))
+      TraceOldObjectLeftOut(u"Picture ", OldObjectId(*picture->PictureObj()));
+    picture.reset();
+  }
+  oldPictures_ = std::move(others);
+}
+
+void TBinRecordLoader::TraceOldObjectLeftOut(plat::UStringView kind, int32_t object) const {
+  if (!DudoZovTrace::HasListener()) return;
+  const TSheet* sheet = Dispatcher ? Dispatcher->Section() : nullptr;
+  plat::UString where = u"the workbook globals";
+  if (sheet != nullptr && sheet->Globals != nullptr && SheetIndex >= 0 && SheetIndex < sheet->Globals->GetSheetCount())
+    where = u"sheet \"" + sheet->Globals->GetSheetName(SheetIndex) + u"\"";
+  DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+      kOldObjectLeftOutTrace, plat::UString(kind) + plat::IntToStr(object) + u" of " + where + u" was not read."));
 }
 
 void TBinRecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> /*record*/) {

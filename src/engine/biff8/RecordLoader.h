@@ -8,7 +8,10 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
+#include "engine/biff8/ImDataRecords.h"
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/CoreRecordLoader.h"
 #include "engine/core/TxBaseRecord.h"
@@ -226,6 +229,19 @@ class TBinRecordLoader : public TBaseRecordLoader {
   // whole workbook.
   void ReserveSheetRows(TSheet& sheet, int64_t lastRowPlus1);
   int64_t rowIndexBudget_ = -1;  // bytes; -1 until the first reservation
+
+  // Pictures in the older form (an OBJ record that holds its anchor, then
+  // an IMDATA record with the picture), as some writers put them into BIFF8
+  // sheets. An old picture object waits for the IMDATA record right after
+  // it; the pictures join their sheet's drawing when the sheet ends, after
+  // its own drawing records. Other old objects, and pictures that cannot be
+  // read, are left out with a trace naming the sheet. True when record was
+  // taken.
+  bool TakeOldObjectRecord(std::unique_ptr<TxBaseRecord>& record);
+  void AddOldPictures();
+  void TraceOldObjectLeftOut(plat::UStringView kind, int32_t object) const;
+  std::unique_ptr<TMsObj95> oldPictureObj_;
+  std::vector<std::pair<TSheet*, std::unique_ptr<TImDataRecord>>> oldPictures_;
 };
 
 }  // namespace dzv

@@ -33,8 +33,6 @@ namespace {
 constexpr int32_t kImDataId = 0x007F;
 constexpr int32_t kPictureKind = 8;
 constexpr int32_t kNoteContinuationRow = 0xFFFF;
-// Trace type of a drawing object the loader does not read.
-constexpr int32_t kDroppedObjectTrace = 0x2000;
 
 // Records whose BIFF5 body is the BIFF8 body.
 bool IsSameInBiff8(int32_t id) {
@@ -313,7 +311,7 @@ void TXls95RecordLoader::AddNote(const plat::TBytes& body) {
 void TXls95RecordLoader::TraceDroppedObject(plat::UStringView kind, int32_t object) const {
   if (!DudoZovTrace::HasListener()) return;
   DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-      kDroppedObjectTrace, plat::UString(kind) + plat::IntToStr(object) + u" of sheet " + plat::IntToStr(SheetIndex) +
+      kOldObjectLeftOutTrace, plat::UString(kind) + plat::IntToStr(object) + u" of sheet " + plat::IntToStr(SheetIndex) +
                                u" was not read."));
 }
 

@@ -270,6 +270,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
   const int32_t id = r->Id;
   MarkRecord(id, r->Data);
   if (id == 0x002F) return (void)InstallFilePass(std::move(r));
+  if ((oldPictureObj_ || id == 0x005D) && TakeOldObjectRecord(r)) return;
   if (id == 0x003C || id == 0x005D || id == 0x01B6) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   if (IsDroppedId(id)) return;
   if (r->DataSize() < FixedBodySize(id)) DzvRaiseDamagedRecord(id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -75,6 +76,8 @@ TXlsxChartFormulaRecord* TChartAIRecord::Formula() const {
     bool usesAggregate = false, usesSubtotal = false;
     tokens = TTokenManipulator::CreateTokensFromBiff8(Names, -1, -1, AIFunctionCache(), false, Data, kExpressionPos,
                                                       cce, usesAggregate, usesSubtotal);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -4,6 +4,7 @@
 // and new or changed series written back as records.
 
 #include <algorithm>
+#include <new>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Workbook.h"
@@ -186,6 +187,8 @@ TDzvFont TChartFontXRecord::GetFont(IWorkbookApi* workbook, int32_t index) {
   if (workbook == nullptr) return TDzvFont::Default();
   try {
     return workbook->GetFont(index < 0 ? 0 : index);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return workbook->GetFont(0);
   }

@@ -1,6 +1,7 @@
 #include "engine/charts/ChartRecords.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -393,6 +394,8 @@ std::unique_ptr<TEscherOPTRecord> TChartGelFrameRecord::ReadOPT(const TChartReco
   try {
     opt->LoadFromBytes(table);
   } catch (const EDudoZovException&) {
+    throw;
+  } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
     DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);

@@ -31,7 +31,7 @@ TAutomaticColor ForegroundAutomaticKind(TDzvPatternStyle style) {
 }
 TAutomaticColor BackgroundAutomaticKind(TDzvPatternStyle style) { return ForegroundAutomaticKind(style) == 2 ? 1 : 2; }
 
-void ReadPatternFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvFillPattern& fill) {
+void ReadPatternFill(TOpenXmlReader& reader, bool differential, TDzvApplyFillPattern& apply, TDzvFillPattern& fill) {
   if (reader.HasAttribute(u"patternType")) {
     fill.Pattern = PatternStyleFromName(reader.GetAttribute(u"patternType"));
     apply.Pattern = true;
@@ -39,7 +39,10 @@ void ReadPatternFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvFi
   ReadChildren(reader, [&] {
     switch (LookupPatternFill(reader.GetTagName())) {
       case xmltag::fgColor:
-        fill.FgColor = ReadXlsxColor(reader, ForegroundAutomaticKind(fill.Pattern));
+        // A cell format's automatic pattern colour is black, a solid fill's
+        // too: it shows as the missing element does. The window background
+        // of a solid fill is written as its index.
+        fill.FgColor = ReadXlsxColor(reader, differential ? ForegroundAutomaticKind(fill.Pattern) : 1);
         apply.FgColor = true;
         break;
       case xmltag::bgColor:
@@ -139,7 +142,7 @@ void TXlsxFillReaderWriter::ReadFill(TOpenXmlReader& reader, bool differential, 
   if (differential) fill.Pattern = TDzvPatternStyle::Solid;
   ReadChildren(reader, [&] {
     switch (LookupFill(reader.GetTagName())) {
-      case xmltag::patternFill: ReadPatternFill(reader, apply, fill); break;
+      case xmltag::patternFill: ReadPatternFill(reader, differential, apply, fill); break;
       case xmltag::gradientFill: ReadGradientFill(reader, apply, fill); break;
       default: reader.SkipTag(); break;
     }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/biff8/CellList.h"
@@ -80,6 +81,8 @@ void ReadTableColumns(TOpenXmlReader& reader, TXlsxTable& table) {
 TXlsCellRange TableRangeAttribute(const TOpenXmlReader& reader) {
   try {
     return reader.GetAttributeAsRange(u"ref", false);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return TXlsCellRange::Null();
   }
@@ -304,6 +307,8 @@ bool ReadXlsxTablePart(const std::vector<uint8_t>& xml, TXlsxTable& table) {
       });
       return !table.DisplayName.empty();
     }
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // Not a readable table part.
   }

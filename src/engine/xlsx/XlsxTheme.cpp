@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +175,8 @@ void TXlsxThemeCodec::ReadThemePackage(const uint8_t* data, size_t size, TThemeR
     plat::TBytes xml = package.GetPart(part)->GetStream().ReadBytes(0);
     ReadThemePart(xml, record);
     record.SetXlsxPart(std::move(xml));
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // The record keeps its bytes and the default theme.
   }

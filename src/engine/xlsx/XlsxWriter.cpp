@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -346,6 +347,8 @@ class TXlsxWriter {
         try {
           text = ConvertTokensToText(*name->Formula, 0, 0, 0, true, false, false, true, 0, g_.GetFormulaGlobals(),
                                      nullptr);
+        } catch (const std::bad_alloc&) {
+          throw;
         } catch (const std::exception&) {
           text = u"#REF!";
         }

@@ -72,6 +72,19 @@
                       without a colour element under white text
   op_undefined_name.xlsx
                       openpyxl: formulas of a name no file defines (=FOO+1)
+  op_fill_forms.xlsx  openpyxl: solid fills of the automatic colour (with a
+                      tint, over a red background), of the system colours 64
+                      and 65, of a theme colour and of no colour; patterns
+                      whose foreground or background is automatic or a
+                      system colour
+  xlwt_bitmap_sheets.xls
+                      xlwt: bitmaps (insert_bitmap) on the first and the
+                      third of three sheets, one scaled, with offsets
+  xlwt_bitmaps.xls, sys_idx.xlsx
+                      copied as measured, not made here: xlwt's six bitmaps
+                      (insert_bitmap) on sheet Bmp; fonts, solid fills and
+                      gray125 patterns of the indexes 8, 9, 64, 65, 78, 80
+                      and 81 and of the automatic colour
 
 Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
 LibreOffice (soffice) and gnumeric (ssconvert)."""
@@ -487,6 +500,59 @@ def op_undefined_name():
     wb.save(out('op_undefined_name.xlsx'))
 
 
+def op_fill_forms():
+    from openpyxl.styles import PatternFill
+    from openpyxl.styles.colors import Color
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Fills'
+    auto = Color(auto=True)
+    cases = [('solid auto', PatternFill('solid', fgColor=auto)),
+             ('solid auto over red', PatternFill('solid', fgColor=auto, bgColor=Color('FFFF0000'))),
+             ('solid auto tinted', PatternFill('solid', fgColor=Color(auto=True, tint=0.5))),
+             ('solid red over auto', PatternFill('solid', fgColor=Color('FFFF0000'), bgColor=auto)),
+             ('gray125 red over auto', PatternFill('gray125', fgColor=Color('FFFF0000'), bgColor=auto)),
+             ('darkGrid auto over yellow', PatternFill('darkGrid', fgColor=auto, bgColor=Color('FFFFFF00'))),
+             ('solid 64', PatternFill('solid', fgColor=Color(indexed=64))),
+             ('solid 65', PatternFill('solid', fgColor=Color(indexed=65))),
+             ('darkGrid 64 over 65', PatternFill('darkGrid', fgColor=Color(indexed=64), bgColor=Color(indexed=65))),
+             ('solid theme 4', PatternFill('solid', fgColor=Color(theme=4))),
+             ('solid no colour', PatternFill('solid')),
+             ('darkGrid no colour', PatternFill('darkGrid'))]
+    for row, (text, fill) in enumerate(cases, start=1):
+        ws.cell(row, 1, text).fill = fill
+    wb.save(out('op_fill_forms.xlsx'))
+
+
+def bmp24(width, height, rgb):
+    """A 24-bit Windows bitmap of one colour, as insert_bitmap takes it."""
+    import struct
+    row = bytes(rgb[::-1]) * width
+    row += b'\0' * (-len(row) % 4)
+    pixels = row * height
+    header = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return b'BM' + struct.pack('<IHHI', 14 + len(header) + len(pixels), 0, 0, 54) + header + pixels
+
+
+def xlwt_bitmap_sheets(work):
+    paths = []
+    for n, (w, h, rgb) in enumerate([(40, 20, (255, 0, 0)), (17, 33, (0, 128, 255)), (64, 8, (20, 200, 20))]):
+        paths.append(os.path.join(work, 'b%d.bmp' % n))
+        with open(paths[-1], 'wb') as f:
+            f.write(bmp24(w, h, rgb))
+    wb = xlwt.Workbook()
+    one = wb.add_sheet('One')
+    one.write(0, 0, 'first')
+    one.insert_bitmap(paths[0], 2, 1, 5, 3)
+    wb.add_sheet('Empty').write(0, 0, 'no pictures')
+    two = wb.add_sheet('Two')
+    for r in range(12):
+        two.write(r, 0, r * 1.5)
+    two.insert_bitmap(paths[1], 1, 2)
+    two.insert_bitmap(paths[2], 9, 4, 10, 2, 2.0, 1.5)
+    wb.save(out('xlwt_bitmap_sheets.xls'))
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -512,6 +578,8 @@ def main():
         xlwt_sysbg()
         op_theme_colors()
         op_undefined_name()
+        op_fill_forms()
+        xlwt_bitmap_sheets(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

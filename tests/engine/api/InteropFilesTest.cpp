@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/DataValidation.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/PilConverter.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/ConditionalFormats.h"
@@ -28,6 +30,7 @@
 #include "engine/core/Formula.h"
 #include "engine/core/RichString.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawing/ImagePropertiesIntf.h"
 #include "engine/formulas/NamedRanges.h"
 
 namespace dzv {
@@ -35,6 +38,7 @@ namespace {
 namespace interop_files_test {
 
 using biff8test::DataPath;
+using biff8test::TPilConverter;
 using biff8test::Quote;
 using biff8test::RunCommand;
 using biff8test::TempFolder;
@@ -340,17 +344,38 @@ TEST(InteropFiles, RecalculatedValues) {
 
 // LibreOffice's conversion of a file by a filter, with a profile of its own:
 // the file it wrote, empty when none.
+// The command that has LibreOffice convert files into out (made here), with
+// a profile of its own there.
+std::string OfficeConvertCommand(const fs::path& out, const std::string& filter) {
+  fs::create_directories(out);
+  return "cd " + Quote(out) + " && HOME=" + Quote(out) + " soffice -env:UserInstallation=file://" + out.string() +
+         "/profile --headless --norestore --convert-to " + Quote(filter) + " --outdir " + Quote(out);
+}
+
 fs::path LibreOfficeConvert(const TempFolder& temp, const fs::path& file, const std::string& filter,
                             const std::string& extension) {
   const fs::path out = temp.File(extension + "-" + file.filename().string());
-  fs::create_directories(out);
-  Shell("cd " + Quote(out) + " && HOME=" + Quote(out) + " soffice -env:UserInstallation=file://" + out.string() +
-        "/profile --headless --norestore --convert-to " + Quote(filter) + " --outdir " + Quote(out) + " " +
-        Quote(file) + " >/dev/null 2>&1");
+  Shell(OfficeConvertCommand(out, filter) + " " + Quote(file) + " >/dev/null 2>&1");
   for (const auto& entry : fs::directory_iterator(out))
     if (entry.path().extension() == extension) return entry.path();
   ADD_FAILURE() << "no " << extension << " from " << file;
   return fs::path();
+}
+
+// The conversions of files in one run of LibreOffice, in their order; the
+// files' names differ without their extensions.
+std::vector<fs::path> LibreOfficeConvertAll(const TempFolder& temp, const std::vector<fs::path>& files,
+                                            const std::string& filter, const std::string& extension) {
+  const fs::path out = temp.File(extension + "-all");
+  std::string command = OfficeConvertCommand(out, filter);
+  for (const fs::path& file : files) command += " " + Quote(file);
+  Shell(command + " >/dev/null 2>&1");
+  std::vector<fs::path> converted;
+  for (const fs::path& file : files) {
+    converted.push_back(out / (file.stem().string() + extension));
+    if (!fs::exists(converted.back())) ADD_FAILURE() << "no " << extension << " from " << file;
+  }
+  return converted;
 }
 
 // LibreOffice's CSV of a sheet (values as shown).
@@ -1675,6 +1700,210 @@ TEST(InteropFiles, SystemColoursOfFontsAndPatternsSaveAsTheyShow) {
       const fs::path saved = Save(book, temp, std::string("saved") + extension);
       EXPECT_EQ(Difference(original, read(temp, saved)), "");
     }
+  }
+}
+
+// The anchors of the pictures and shapes of an .xlsx package (LibreOffice's
+// conversion of a workbook) in sheet order: the sheet (from 1), then the
+// column, column offset, row and row offset of the top left and of the
+// bottom right corner (offsets in EMU).
+using TAnchorLine = std::array<int64_t, 9>;
+std::vector<TAnchorLine> PackageAnchors(const TempFolder& temp, const fs::path& xlsx) {
+  const std::string script =
+      "import posixpath, re, sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "def rels(part):\n"
+      "    d, b = posixpath.split(part)\n"
+      "    name = posixpath.join(d, '_rels', b + '.rels')\n"
+      "    if name not in z.namelist():\n"
+      "        return {}\n"
+      "    out = {}\n"
+      "    for r in re.findall(r'<Relationship [^>]*>', z.read(name).decode()):\n"
+      "        t = re.search(r'Target=\"([^\"]+)\"', r).group(1)\n"
+      "        out[re.search(r'Id=\"([^\"]+)\"', r).group(1)] = posixpath.normpath(\n"
+      "            t.lstrip('/') if t.startswith('/') else posixpath.join(d, t))\n"
+      "    return out\n"
+      "wb = rels('xl/workbook.xml')\n"
+      "ids = re.findall(r'<sheet [^>]*r:id=\"([^\"]+)\"', z.read('xl/workbook.xml').decode())\n"
+      "for n, rid in enumerate(ids, start=1):\n"
+      "    for part in rels(wb[rid]).values():\n"
+      "        if 'drawings/drawing' in part:\n"
+      "            xml = z.read(part).decode()\n"
+      "            for a in re.findall(r'<xdr:from>(.*?)</xdr:from>\\s*<xdr:to>(.*?)</xdr:to>', xml, re.S):\n"
+      "                v = [re.findall(r'<xdr:(?:col|colOff|row|rowOff)>(-?\\d+)<', c) for c in a]\n"
+      "                print(n, *v[0], *v[1])\n";
+  std::vector<TAnchorLine> anchors;
+  std::istringstream in(RunScript(temp, "anchors.py", script, xlsx));
+  for (TAnchorLine a{}; in >> a[0] >> a[1] >> a[2] >> a[3] >> a[4] >> a[5] >> a[6] >> a[7] >> a[8];)
+    anchors.push_back(a);
+  return anchors;
+}
+
+// The differences between two lists of anchors: cells must be the same and
+// row offsets within two pixels; empty when they match. Column offsets are
+// not compared: LibreOffice gives a column of an .xls file and of an .xlsx
+// one widths of its own.
+std::string AnchorsDifference(const std::vector<TAnchorLine>& expected, const std::vector<TAnchorLine>& actual) {
+  if (expected.size() != actual.size())
+    return std::to_string(expected.size()) + " anchors expected, " + std::to_string(actual.size()) + " found";
+  constexpr int64_t kTwoPixels = 2 * 9525;
+  std::string text;
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t k = 0; k < expected[i].size(); ++k) {
+      if (k == 2 || k == 6) continue;
+      const bool offset = k == 4 || k == 8;
+      if (offset ? std::abs(expected[i][k] - actual[i][k]) > kTwoPixels : expected[i][k] != actual[i][k])
+        text += "anchor " + std::to_string(i) + " field " + std::to_string(k) + ": " +
+                std::to_string(expected[i][k]) + " expected, " + std::to_string(actual[i][k]) + " found\n";
+    }
+  return text;
+}
+
+// The anchors of the pictures of every sheet, through the workbook object:
+// "sheet: col1 dx1 row1 dy1 col2 dx2 row2 dy2 flags".
+std::vector<std::string> ImageAnchors(TDzvSpreadsheet& book) {
+  std::vector<std::string> lines;
+  for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
+    book.SetActiveSheet(s);
+    for (int32_t i = 1; i <= book.GetImageCount(); ++i) {
+      std::shared_ptr<IImageProperties> properties;
+      book.GetImageProperties(i, properties);
+      const TClientAnchor a = properties->GetAnchor();
+      std::string line = std::to_string(s) + ":";
+      for (int32_t v : {a.Col1, a.Dx1, a.Row1, a.Dy1, a.Col2, a.Dx2, a.Row2, a.Dy2, a.AnchorFlags})
+        line += " " + std::to_string(v);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The traces of objects left out, among the notes.
+std::vector<std::string> ObjectsNotRead(const TSaveNotes& notes) {
+  std::vector<std::string> texts;
+  for (const std::string& text : notes.Texts)
+    if (text.ends_with(" was not read.")) texts.push_back(text);
+  return texts;
+}
+
+// xlwt writes its bitmaps as OBJ records of the older form, each with the
+// anchor in it, followed by an IMDATA record that holds the bitmap. The
+// workbook reads every cell as xlrd does and keeps the pictures where
+// LibreOffice places them (its .xlsx conversions of the original and of
+// our saves in both formats hold the same anchors; the .xls save reads back
+// with the anchors of the original), with the cells read back by xlrd and
+// openpyxl: six on one sheet, and pictures on the first and the third of
+// three sheets.
+TEST(InteropPictures, OldFormBitmapsOfAnXlsOpenAndSaveWhereTheyShow) {
+  const struct {
+    const char* File;
+    size_t Pictures;
+  } cases[] = {{"xlwt_bitmaps.xls", 6}, {"xlwt_bitmap_sheets.xls", 3}};
+  TempFolder temp;
+  TPilConverter converter;
+  // Each original, then its .xlsx and .xls saves.
+  std::vector<fs::path> files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path file = Fixture(c.File);
+    TSaveNotes notes;
+    TDzvSpreadsheet book;
+    ASSERT_NO_THROW(Open(book, file));
+    EXPECT_EQ(ObjectsNotRead(notes), std::vector<std::string>{});
+    EXPECT_EQ(Difference(TheirRead(file), Dump(book).Values), "");
+    files.push_back(file);
+    const std::vector<std::string> anchors = ImageAnchors(book);
+    for (const char* format : {"_as_xlsx.xlsx", "_as_xls.xls"}) {
+      files.push_back(Save(book, temp, file.stem().string() + format));
+      EXPECT_EQ(Difference(TheirRead(file), TheirRead(files.back())), "") << files.back();
+    }
+    // The .xls save holds the anchors in the units of the original.
+    TDzvSpreadsheet again;
+    Open(again, files.back());
+    EXPECT_EQ(ImageAnchors(again), anchors);
+  }
+  const std::vector<fs::path> converted = LibreOfficeConvertAll(temp, files, "xlsx", ".xlsx");
+  for (size_t i = 0; i < files.size(); i += 3) {
+    SCOPED_TRACE(files[i].filename().string());
+    const std::vector<TAnchorLine> original = PackageAnchors(temp, converted[i]);
+    EXPECT_EQ(original.size(), cases[i / 3].Pictures);
+    EXPECT_EQ(AnchorsDifference(original, PackageAnchors(temp, converted[i + 1])), "") << "as .xlsx";
+    EXPECT_EQ(AnchorsDifference(original, PackageAnchors(temp, converted[i + 2])), "") << "as .xls";
+  }
+}
+
+// A bitmap that does not decode is left out with a trace naming its sheet;
+// the other pictures and every cell read.
+TEST(InteropPictures, AnOldFormBitmapThatDoesNotDecodeIsLeftOutWithATrace) {
+  plat::TBytes bytes = plat::ReadFileBytes(Fixture("xlwt_bitmaps.xls"));
+  // The first IMDATA record: a bitmap of 0x2EEC bytes whose core header
+  // says 24 bits a pixel; 99 bits a pixel decode as nothing.
+  const uint8_t head[] = {0x7F, 0x00, 0x20, 0x20, 0x09, 0x00, 0x01, 0x00, 0xEC, 0x2E, 0x00, 0x00, 0x0C, 0x00};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, bytes.end());
+  const auto bitCount = at + 4 + 8 + 10;
+  ASSERT_EQ(*bitCount, 24);
+  *bitCount = 99;
+  TempFolder temp;
+  const fs::path broken = temp.File("broken_bitmap.xls");
+  plat::TMemoryStream(bytes).SaveToFile(broken);
+  TPilConverter converter;
+  TSaveNotes notes;
+  TDzvSpreadsheet book;
+  ASSERT_NO_THROW(Open(book, broken));
+  EXPECT_EQ(ObjectsNotRead(notes), std::vector<std::string>{"Picture 1 of sheet \"Bmp\" was not read."});
+  EXPECT_EQ(book.GetImageCount(), 5);
+  EXPECT_EQ(Difference(TheirRead(Fixture("xlwt_bitmaps.xls")), Dump(book).Values), "");
+}
+
+// Solid fills of the automatic colour (openpyxl's <fgColor auto="1"/>, with
+// or without a tint), of the system colours 64 and 65, of a theme colour and
+// of no colour, and patterns over automatic colours show in LibreOffice from
+// our saves as from the original. The .xls save is compared on fonts and
+// solid fills: LibreOffice rounds the mix of a pattern of an .xls file
+// otherwise, and shows the system's info background (80) of each format in
+// a colour of its own.
+TEST(InteropFills, AutomaticAndSystemFillColoursSaveAsTheyShow) {
+  const fs::path colours = Fixture("read_colors.py");
+  const auto read = [&](const fs::path& ods) {
+    std::vector<std::string> lines = Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(ods)));
+    for (std::string& line : lines)
+      if (line.ends_with("=#ffffe1")) line.replace(line.size() - 6, 6, "ffffc0");
+    return lines;
+  };
+  TempFolder temp;
+  // Each original, then its .xlsx and .xls saves; the cells of a pattern
+  // other than solid of each ("sheet<TAB>row<TAB>col<TAB>").
+  std::vector<fs::path> files;
+  std::vector<std::vector<std::string>> patterns;
+  for (const char* file : {"sys_idx.xlsx", "op_fill_forms.xlsx"}) {
+    TDzvSpreadsheet book;
+    Open(book, Fixture(file));
+    patterns.emplace_back();
+    ForEachCell(book, [&](int32_t s, int32_t r, int32_t, int32_t c) {
+      const TDzvPatternStyle style = book.GetCellVisibleFormatDef(r, c).FillPattern.Pattern;
+      if (style != TDzvPatternStyle::None && style != TDzvPatternStyle::Solid)
+        patterns.back().push_back(SheetName(book, s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t");
+    });
+    files.push_back(Fixture(file));
+    files.push_back(Save(book, temp, fs::path(file).stem().string() + "_as_xlsx.xlsx"));
+    files.push_back(Save(book, temp, fs::path(file).stem().string() + "_as_xls.xls"));
+  }
+  const std::vector<fs::path> converted = LibreOfficeConvertAll(temp, files, "ods", ".ods");
+  for (size_t i = 0; i < files.size(); i += 3) {
+    SCOPED_TRACE(files[i].filename().string());
+    const std::vector<std::string>& mixed = patterns[i / 3];
+    const auto solidOnly = [&](std::vector<std::string> lines) {
+      std::erase_if(lines, [&](const std::string& line) {
+        return line.find("\tfill=") != std::string::npos &&
+               std::any_of(mixed.begin(), mixed.end(), [&](const std::string& p) { return line.starts_with(p); });
+      });
+      return lines;
+    };
+    const std::vector<std::string> original = read(converted[i]);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(Difference(original, read(converted[i + 1])), "") << "as .xlsx";
+    EXPECT_EQ(Difference(solidOnly(original), solidOnly(read(converted[i + 2]))), "") << "as .xls";
   }
 }
 

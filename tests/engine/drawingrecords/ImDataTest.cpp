@@ -8,7 +8,7 @@
 
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
-#include "engine/containers/Pictures.h"
+#include "engine/biff8/PilConverter.h"
 #include "engine/biff8/ImDataRecords.h"
 
 namespace dzv {
@@ -27,27 +27,6 @@ std::string RunPython(const std::string& command) {
   EXPECT_EQ(0, RunCommand(command, out)) << out;
   return out;
 }
-
-// Converts through PIL as the graphics binding converts through Qt.
-struct TPilConverter {
-  TempFolder Folder;
-  TPilConverter() {
-    SetImageToPngConverter([this](const plat::TBytes& bytes, TXlsImgType target, TXlsImgType& written) {
-      written = TXlsImgType::Unknown;
-      if (target != TXlsImgType::Png) return plat::TBytes{};
-      const fs::path in = Folder.File("in.bin"), out = Folder.File("out.png");
-      WriteBytes(in, bytes);
-      std::string ignored;
-      if (RunCommand(DVX_TEST_PYTHON " -c \"import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save("
-                     "sys.argv[2], 'PNG')\" " + Quote(in) + " " + Quote(out) + " 2>&1",
-                     ignored) != 0)
-        return plat::TBytes{};
-      written = TXlsImgType::Png;
-      return plat::ReadFileBytes(out);
-    });
-  }
-  ~TPilConverter() { SetImageToPngConverter(nullptr); }
-};
 
 std::unique_ptr<TContinueRecord> Chain(std::vector<plat::TBytes> parts) {
   std::unique_ptr<TContinueRecord> chain;

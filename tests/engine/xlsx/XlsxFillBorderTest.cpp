@@ -60,11 +60,14 @@ TEST(XlsxFill, CellPatternRoundTrip) {
   // No element: the automatic pattern colour (64), black as other readers
   // show it, where an automatic colour of a solid fill is the background.
   EXPECT_EQ(solid.FgColor.AutomaticKind, 1);
-  const TDzvFillPattern autos = ReadFill(
-      "<fill><patternFill patternType=\"solid\"><fgColor auto=\"1\"/><bgColor auto=\"1\"/></patternFill></fill>",
-      false, apply);
-  EXPECT_EQ(autos.FgColor.AutomaticKind, 2);
-  EXPECT_EQ(autos.BgColor.AutomaticKind, 1);
+  // An automatic foreground of a cell format's solid fill is that black too;
+  // a differential format's is the background it paints over.
+  const char* autos = "<fill><patternFill patternType=\"solid\"><fgColor auto=\"1\"/><bgColor auto=\"1\"/>"
+                      "</patternFill></fill>";
+  const TDzvFillPattern cell = ReadFill(autos, false, apply);
+  EXPECT_EQ(cell.FgColor.AutomaticKind, 1);
+  EXPECT_EQ(cell.BgColor.AutomaticKind, 1);
+  EXPECT_EQ(ReadFill(autos, true, apply).FgColor.AutomaticKind, 2);
 }
 
 TEST(XlsxFill, DifferentialFillWithOnlyABackground) {
