@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -40,14 +42,72 @@ QCoreApplication& App() {
   return *app;
 }
 
+// A UDP port nothing holds, below the range the system hands out for port 0:
+// the attacks run side by side, each in a process of its own, and a socket
+// one of them binds to port 0 could otherwise take the port another found
+// free before that one's managers bind it.
 uint16_t FreeUdpPort() {
-  QUdpSocket s;
-  s.bind(QHostAddress::LocalHost, 0);
-  return s.localPort();
+  static std::mt19937 random(std::random_device{}());
+  int handedOut = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> handedOut;
+  std::uniform_int_distribution<int> below(10000, std::max(10001, handedOut - 1));
+  for (int tries = 0; tries < 1000; ++tries) {
+    const auto port = static_cast<uint16_t>(below(random));
+    QUdpSocket s;
+    if (s.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) return port;
+  }
+  ADD_FAILURE() << "no free UDP port";
+  return 0;
 }
 
 using nettest::WaitFor;
 void Settle(int ms = 300) { nettest::Settle(ms); }
+
+// How many times slower than unloaded this machine runs now: the wall time
+// of stretching a code over the CPU time the stretch took (the median of
+// five), at least 1. An attack's bound of time is the bound of an unloaded
+// machine taken this many times, and so are the managers' own times (to
+// answer, to pair, to be turned away): the attack meets the odds it meets on
+// a quiet machine, measured against its own baseline in the same test.
+double Slowness() {
+  std::vector<double> ratios;
+  for (int i = 0; i < 5; ++i) {
+    timespec cpuFrom{}, cpuTo{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuFrom);
+    QElapsedTimer wall;
+    wall.start();
+    tether::PairingKey("K7M-code-42", tether::RandomSalt(), tether::RandomNonce());
+    const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuTo);
+    const double cpuMs = static_cast<double>(cpuTo.tv_sec - cpuFrom.tv_sec) * 1e3 +
+                         static_cast<double>(cpuTo.tv_nsec - cpuFrom.tv_nsec) / 1e6;
+    ratios.push_back(wallMs / std::max(cpuMs, 0.1));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double slowness = std::clamp(ratios[2], 1.0, 10.0);
+  std::cout << "the machine runs " << slowness << " times slower than unloaded\n";
+  return slowness;
+}
+
+// The slowness of this run, measured when first asked: each attack runs as a
+// process of its own (see cmake/TestSuitesDiscover.cmake).
+double RunSlowness() {
+  static const double slowness = Slowness();
+  return slowness;
+}
+
+int Times(int ms, double slowness) { return static_cast<int>(ms * slowness); }
+
+// The managers' times, as many times longer.
+void SlowDown(TTetheringSettings& s, double slowness) {
+  for (int* ms : {&s.DiscoveryTimeoutMs, &s.RediscoverFirstMs, &s.RediscoverMaxMs, &s.RediscoverForMs,
+                  &s.HandshakeTimeoutMs, &s.AnswerTimeoutMs, &s.PendingBudgetMs, &s.PendingBudgetWindowMs,
+                  &s.FailureDelayMs})
+    *ms = Times(*ms, slowness);
+}
+
+// A Python peer's --hold of seconds, as many times longer (it holds 180 s at most).
+std::string HoldFor(int seconds, double slowness) { return std::to_string(std::min(180, Times(seconds, slowness))); }
 
 TTetheringSettings LoopbackSettings(uint16_t port) {
   TTetheringSettings s;
@@ -131,8 +191,10 @@ class PyPeer {
       process_.waitForFinished(3000);
     }
   }
-  // Waits for a line that begins with prefix; the line, or empty.
+  // Waits for a line that begins with prefix (ms on an unloaded machine); the
+  // line, or empty.
   std::string WaitLine(const std::string& prefix, int ms = 20000) {
+    ms = Times(ms, RunSlowness());
     std::string found;
     WaitFor(
         [&] {
@@ -149,6 +211,7 @@ class PyPeer {
     return found;
   }
   std::string Finish(int ms = 40000) {
+    ms = Times(ms, RunSlowness());
     EXPECT_TRUE(WaitFor([&] { return process_.state() == QProcess::NotRunning; }, ms));
     Settle(200);
     Gather();
@@ -600,9 +663,15 @@ TEST(TetheringAttack, ReplaysAndChangedBitsEndTheConnection) {
 }
 
 TEST(TetheringAttack, WrongCodesAreTurnedAwayForLongerEachTime) {
+  const double slow = RunSlowness();
+  const int delay = Times(300, slow);
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.FailureDelayMs = 300; });
-  PyPeer py({"--connect", PortText(b), "--password", "wrong", "--mode", "guess", "--tries", "20", "--gap", "0.1"});
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [&](TTetheringSettings& s) {
+    SlowDown(s, slow);
+    s.FailureDelayMs = delay;
+  });
+  PyPeer py({"--connect", PortText(b), "--password", "wrong", "--mode", "guess", "--tries", "20", "--gap",
+             std::to_string(0.1 * slow)});
   py.Finish();
   std::vector<double> failed;
   int refused = 0;
@@ -618,10 +687,10 @@ TEST(TetheringAttack, WrongCodesAreTurnedAwayForLongerEachTime) {
   // Five tries are free; then each failure turns the address away twice as long.
   for (size_t i = 0; i < failed.size(); ++i) {
     EXPECT_EQ(b.FailureList[i].Address, u"127.0.0.1");
-    EXPECT_EQ(b.FailureList[i].RetryDelayMs, i < 4 ? 0 : 300 << (i - 4)) << i;
+    EXPECT_EQ(b.FailureList[i].RetryDelayMs, i < 4 ? 0 : delay << (i - 4)) << i;
   }
   for (size_t i = 5; i < failed.size(); ++i)
-    EXPECT_GE(failed[i] - failed[i - 1], 0.3 * (1 << (i - 5)) * 0.95) << i;
+    EXPECT_GE(failed[i] - failed[i - 1], delay / 1000.0 * (1 << (i - 5)) * 0.95) << i;
   EXPECT_TRUE(b.Manager.PairedManagers().empty());
 }
 
@@ -694,10 +763,12 @@ std::string AliasSources(int n) {
 // again as soon as the connection closes: every proof costs a stretch of the
 // code, far more than the responder can do. Proofs wait one for each address
 // and are checked fairly across addresses, so a peer with the code still
-// pairs within 30 s, while the flood goes on.
+// pairs within 30 s (on an unloaded machine), while the flood goes on.
 TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   const TTetheringManagerInfo toB = [&] {
     a.Discover(u"Tessaro");
     for (const auto& m : a.Found)
@@ -705,18 +776,20 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
     return TTetheringManagerInfo{};
   }();
   PyPeer flood(
-      {"--connect", PortText(b), "--mode", "proofs", "--sources", AliasSources(250), "--hold", "40", "--count", "60000"});
-  ASSERT_EQ(flood.WaitLine("flooding"), "flooding");
+      {"--connect", PortText(b), "--mode", "proofs", "--sources", AliasSources(250), "--hold", HoldFor(40, slow),
+       "--count", "60000"});
+  ASSERT_EQ(flood.WaitLine("flooding", Times(20000, slow)), "flooding");
   QElapsedTimer clock;
   clock.start();
-  Settle(1000);  // the flood has filled the queue of proofs
+  Settle(Times(1000, slow));  // the flood has filled the queue of proofs
+  const int bound = Times(30000, slow);
   int tries = 0;
   bool paired = false;
-  while (!paired && clock.elapsed() < 30000) {
+  while (!paired && clock.elapsed() < bound) {
     ++tries;
     const int failures = a.Failures;
     a.Manager.PairManager(toB);
-    WaitFor([&] { return !a.Manager.PairedManagers().empty() || a.Failures > failures; }, 8000);
+    WaitFor([&] { return !a.Manager.PairedManagers().empty() || a.Failures > failures; }, Times(8000, slow));
     paired = !a.Manager.PairedManagers().empty();
     if (!paired) Settle(300);  // and tries again, as a user would
   }
@@ -724,7 +797,7 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
   std::string why;
   for (const TPairingFailure& f : a.FailureList) why += ToUtf8(f.Reason) + "; ";
   EXPECT_TRUE(paired) << tries << " tries in " << took << " ms: " << why;
-  EXPECT_LT(took, 30000) << tries << " tries";
+  EXPECT_LT(took, bound) << tries << " tries";
   // The flood was real: many of its proofs were stretched and failed.
   EXPECT_GT(b.Failures, 10);
   std::cout << "paired after " << took << " ms, " << tries << " tries (" << why << "); " << b.Failures
@@ -735,18 +808,20 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
 // nothing, one in 32 answers the hello and then says nothing (each of those
 // costs this side a stretch of the code). Tried a few at a time, each with a
 // short time to answer, they hold up a pairing only a while: the real
-// manager, asked for last, pairs within 30 s.
+// manager, asked for last, pairs within 30 s (on an unloaded machine).
 TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port);
-  PyPeer rogue(
-      {"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold", "40"});
-  ASSERT_EQ(rogue.WaitLine("ready"), "ready");
-  Node a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
+  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold",
+                HoldFor(40, slow)});
+  ASSERT_EQ(rogue.WaitLine("ready", Times(20000, slow)), "ready");
+  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   for (int i = 0; i < 5 && a.Found.size() != 257; ++i) {  // a busy machine answers late
     a.Discovered = false;
-    a.Manager.DiscoverManagers(2000);
-    ASSERT_TRUE(WaitFor([&] { return a.Discovered; }));
+    a.Manager.DiscoverManagers(Times(2000, slow));
+    ASSERT_TRUE(WaitFor([&] { return a.Discovered; }, Times(15000, slow)));
   }
   ASSERT_EQ(a.Found.size(), 257u);
   std::vector<TTetheringManagerInfo> order;
@@ -758,9 +833,9 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
   QElapsedTimer clock;
   clock.start();
   for (const auto& m : order) a.Manager.PairManager(m);  // as the program does, in list order
-  EXPECT_TRUE(WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, Times(30000, slow)));
   const qint64 took = clock.elapsed();
-  EXPECT_LT(took, 30000);
+  EXPECT_LT(took, Times(30000, slow));
   ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
   EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
   EXPECT_GE(a.Failures, 200);  // the fakes before it were tried and given up
@@ -774,10 +849,13 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
 // comes last, and when a list has no room for it the copy finds it when it
 // asks again (it does while it has paired with nobody) and tries it before
 // the fakes still waiting. It tries no fake twice and pairs with the real
-// peer within 15 s, in each of five starts. A rogue with an address of its
-// own (another machine) gets one place in the copy's list before the real
-// peer's answer, however many it sends.
-TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
+// peer within 15 s (on an unloaded machine), in each of five starts: each a
+// case of its own, so that they run side by side. A rogue with an address of
+// its own (another machine) gets one place in the copy's list before the
+// real peer's answer, however many it sends.
+class TetheringAttackBurst : public ::testing::TestWithParam<std::tuple<int, int>> {};  // (rogue, start)
+
+TEST_P(TetheringAttackBurst, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
 #if defined(__SANITIZE_ADDRESS__)
   // Under the sanitizer the event loop turns several times slower: the real
   // peer's connection waits longer than its time to pair and its address is
@@ -791,73 +869,82 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
     const char* what;
     std::string source;  // the rogue's address; empty: the discovery port's, as the real peer's
   } cases[] = {{"from the real peer's address", ""}, {"from an address of its own", "127.0.0.2"}};
-  for (const auto& c : cases) {
-    for (int run = 1; run <= 5; ++run) {
-      SCOPED_TRACE(std::string(c.what) + ", start " + std::to_string(run));
-      const uint16_t port = FreeUdpPort();
-      Node b(u"Tessaro", FromUtf8(code), port);
-      std::vector<std::string> args = {"--port", std::to_string(port), "--mode",  "fakes",
-                                        "--count", "1024", "--answering", "1", "--hold", "30"};
-      if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
-      PyPeer rogue(args);
-      ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
-      TRefusedConnections refusedByB;
-      b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refusedByB = r; };
-      Node a(u"Tessaro", FromUtf8(code), port);
-      std::vector<std::vector<TTetheringManagerInfo>> lists;
-      a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
-        lists.push_back(list);
-        for (const auto& info : list)  // as the program does, in list order
-          if (info.ManagerText == u"Tessaro") m.PairManager(info);
-      };
-      QElapsedTimer clock;
-      clock.start();
-      a.Manager.DiscoverManagers();
-      // The window is still being built: for a while nothing is read, and
-      // the burst lands in the socket before the real peer (which shares
-      // this loop) answers.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const bool paired = WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, static_cast<int>(15000 - clock.elapsed()));
-      const qint64 took = clock.elapsed();
-      EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings" << [&] {
-        std::string why;
-        for (const TPairingFailure& f : a.FailureList)
-          if (f.ManagerIdentifier == b.Manager.Identifier()) why += "; with the real peer: " + ToUtf8(f.Reason);
-        for (const TPairingFailure& f : b.FailureList) why += "; the real peer's: " + ToUtf8(f.Reason);
-        if (refusedByB.Count > 0)
-          why += "; the real peer turned away " + std::to_string(refusedByB.Count) + ", the last: " +
-                 ToUtf8(refusedByB.LastReason);
-        return why;
-      }();
-      ASSERT_FALSE(lists.empty());
-      EXPECT_EQ(rogue.WaitLine("answered"), "answered 1024");
-      if (paired) {
-        ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
-        EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
-      }
-      const auto& first = lists.front();
-      const auto real = std::find_if(first.begin(), first.end(),
-                                     [&](const auto& m) { return m.ManagerIdentifier == b.Manager.Identifier(); });
-      // Where the system allows the buffer asked for, none of the 1,025
-      // answers is lost before it is read: as many are kept as a list holds.
-      if (systemMax >= 2 << 20) {
-        EXPECT_EQ(first.size(), 1024u);
-      }
-      if (!c.source.empty()) {
-        ASSERT_NE(real, first.end());
-        EXPECT_LT(real - first.begin(), 2);
-      }
-      // No fake that took a proof was tried twice.
-      std::map<UString, int> tries;
-      for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
-      for (const auto& [id, n] : tries) EXPECT_EQ(n, 1) << ToUtf8(id);
-      std::cout << c.what << ", start " << run << ": paired after " << took << " ms, the real peer's answer "
-                << (real == first.end() ? std::string("not") : std::to_string(real - first.begin() + 1) + " of")
-                << " the first list's " << first.size() << ", " << a.Failures << " fakes given up, " << lists.size()
-                << " discoveries\n";
-    }
+  const auto& c = cases[std::get<0>(GetParam())];
+  const int run = std::get<1>(GetParam());
+  SCOPED_TRACE(std::string(c.what) + ", start " + std::to_string(run));
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", FromUtf8(code), port, {u"P"}, slower);
+  std::vector<std::string> args = {"--port",      std::to_string(port), "--mode", "fakes",          "--count", "1024",
+                                    "--answering", "1",                  "--hold", HoldFor(30, slow)};
+  if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
+  PyPeer rogue(args);
+  ASSERT_EQ(rogue.WaitLine("ready", Times(20000, slow)), "ready") << rogue.Finish(1000);
+  TRefusedConnections refusedByB;
+  b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refusedByB = r; };
+  Node a(u"Tessaro", FromUtf8(code), port, {u"P"}, slower);
+  std::vector<std::vector<TTetheringManagerInfo>> lists;
+  a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
+    lists.push_back(list);
+    for (const auto& info : list)  // as the program does, in list order
+      if (info.ManagerText == u"Tessaro") m.PairManager(info);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  a.Manager.DiscoverManagers();
+  // The window is still being built: for a while nothing is read, and
+  // the burst lands in the socket before the real peer (which shares
+  // this loop) answers.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool paired =
+      WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, static_cast<int>(Times(15000, slow) - clock.elapsed()));
+  const qint64 took = clock.elapsed();
+  EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings" << [&] {
+    std::string why;
+    for (const TPairingFailure& f : a.FailureList)
+      if (f.ManagerIdentifier == b.Manager.Identifier()) why += "; with the real peer: " + ToUtf8(f.Reason);
+    for (const TPairingFailure& f : b.FailureList) why += "; the real peer's: " + ToUtf8(f.Reason);
+    if (refusedByB.Count > 0)
+      why += "; the real peer turned away " + std::to_string(refusedByB.Count) + ", the last: " +
+             ToUtf8(refusedByB.LastReason);
+    return why;
+  }();
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(rogue.WaitLine("answered", Times(20000, slow)), "answered 1024");
+  if (paired) {
+    ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
+    EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
   }
+  const auto& first = lists.front();
+  const auto real = std::find_if(first.begin(), first.end(),
+                                 [&](const auto& m) { return m.ManagerIdentifier == b.Manager.Identifier(); });
+  // Where the system allows the buffer asked for, none of the 1,025
+  // answers is lost before it is read: as many are kept as a list holds.
+  if (systemMax >= 2 << 20) {
+    EXPECT_EQ(first.size(), 1024u);
+  }
+  if (!c.source.empty()) {
+    ASSERT_NE(real, first.end());
+    EXPECT_LT(real - first.begin(), 2);
+  }
+  // No fake that took a proof was tried twice.
+  std::map<UString, int> tries;
+  for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
+  for (const auto& [id, n] : tries) EXPECT_EQ(n, 1) << ToUtf8(id);
+  std::cout << c.what << ", start " << run << ": paired after " << took << " ms, the real peer's answer "
+            << (real == first.end() ? std::string("not") : std::to_string(real - first.begin() + 1) + " of")
+            << " the first list's " << first.size() << ", " << a.Failures << " fakes given up, " << lists.size()
+            << " discoveries\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveStarts, TetheringAttackBurst,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Range(1, 6)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::string(std::get<0>(info.param) == 0 ? "FromTheRealPeersAddress"
+                                                                           : "FromAnAddressOfItsOwn") +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 // With nobody to pair with, a copy asks again for a while: a manager that
 // took its proof and never confirmed it is not tried again in that time,
@@ -865,17 +952,20 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
 // Then the copy stops asking.
 TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
   const uint16_t port = FreeUdpPort();
-  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "8", "--answering", "2", "--hold", "15"});
+  const double slow = RunSlowness();
+  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "8", "--answering", "2", "--hold",
+                HoldFor(15, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
   std::map<UString, std::string> kind;  // fake id -> challenge | silent
   for (const std::string& line : rogue.Lines())
     if (line.rfind("fake ", 0) == 0) kind[FromUtf8(line.substr(5, 32))] = line.substr(38);
   ASSERT_EQ(kind.size(), 8u);
-  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
+  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [&](TTetheringSettings& s) {
     s.RediscoverFirstMs = 300;
     s.RediscoverMaxMs = 600;
     s.RediscoverForMs = 7000;
     s.HandshakeTimeoutMs = 1500;
+    SlowDown(s, slow);
   });
   int discoveries = 0;
   a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
@@ -883,10 +973,10 @@ TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
     for (const auto& info : list) m.PairManager(info);
   };
   a.Manager.DiscoverManagers();
-  Settle(9000);
+  Settle(Times(9000, slow));
   const int asked = discoveries;
   EXPECT_GE(asked, 4);
-  Settle(1500);
+  Settle(Times(1500, slow));
   EXPECT_EQ(discoveries, asked) << "asked again after the search's time";
   std::map<UString, int> tries;
   for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
@@ -1000,17 +1090,19 @@ TEST(TetheringAttack, AFloodOfAnswersDuringASearchLeavesTheLoopFree) {
 // answers a hello with a valid challenge and takes the proof without ever
 // confirming it. A starts while B is asking too: both try every fake (a
 // stretch of the code each), and each must still check the other's proof
-// before the other stops waiting for the confirmation. The two link, and
-// the link holds for 30 s after it forms.
+// before the other stops waiting for the confirmation. The two link (within
+// 40 s on an unloaded machine), and the link holds for 30 s after it forms.
 TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a bound on time, for the program as built for use";
 #endif
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "1024", "--answering", "1", "--hold",
-                "60"});
-  ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
+                HoldFor(60, slow)});
+  ASSERT_EQ(rogue.WaitLine("ready", Times(20000, slow)), "ready") << rogue.Finish(1000);
   PairWithEveryManagerFound(a);
   PairWithEveryManagerFound(b);
   int shutdowns = 0;
@@ -1022,7 +1114,7 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   a.Manager.DiscoverManagers();
   // A's window is still being built: the burst lands before B's answer.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, 40000);
+  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, Times(40000, slow));
   const qint64 took = clock.elapsed();
   ASSERT_TRUE(linked) << took << " ms: A's failures with B" << FailuresWith(a, b) << "; B's with A"
                       << FailuresWith(b, a);
@@ -1073,8 +1165,8 @@ int64_t StatusBytes(const char* field) {
 }
 
 // A stream at the 256 MiB limit is held once on its way in: the peak of the
-// receiving process rises by at most the stream and 32 MiB. (About 20 s on a
-// quiet machine, most of it the Python peer filling and sealing the stream.)
+// receiving process rises by at most the stream and 32 MiB. (The Python
+// peer seals the stream a piece at a time, as it sends it.)
 TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
   constexpr int64_t kSize = int64_t{256} << 20;
   const uint16_t port = FreeUdpPort();
