@@ -116,6 +116,7 @@ TKeyringRun InKeyringSession(const fs::path& runtime, bool unlocked, const fs::p
   r.Out = ReadAll(out);
   r.Err = ReadAll(err);
   r.Bus = ReadAll(bus);
+  for (const fs::path& p : {out, err}) fs::remove(p);  // what secret-tool printed
   return r;
 }
 

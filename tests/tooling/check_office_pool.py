@@ -118,7 +118,10 @@ class OfficePool(unittest.TestCase):
         self.assertEqual(self.calls(), ['real'])
 
     def test_3_a_damaged_document_falls_back_and_keeps_the_office(self):
+        # The profile the fallback's soffice runs with is made while the pool's office starts.
+        made = self.soffice_started('--convert-to', 'csv', '--outdir', 'made', self.book, pooled=False)
         self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'a', self.book).returncode, 0)
+        self.assertEqual(self.finished(made).returncode, 0)
         pid = self.office_pid()
         with open(os.path.join(self.work, 'damaged.xlsx'), 'wb') as f:
             f.write(b'PK\x03\x04 not a package')

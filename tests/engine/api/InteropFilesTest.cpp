@@ -353,6 +353,36 @@ fs::path LibreOfficeConvert(const TempFolder& temp, const fs::path& file, const 
   return fs::path();
 }
 
+// LibreOffice's conversions of files by one filter, in one call: reaching an
+// office costs most of a conversion. The file each wrote, in order; empty
+// where it wrote none.
+std::vector<fs::path> LibreOfficeConvertAll(const TempFolder& temp, const std::vector<fs::path>& files,
+                                            const std::string& filter, const std::string& extension) {
+  static int batches = 0;
+  const fs::path in = temp.File("batch-" + std::to_string(++batches)), out = in / "out";
+  fs::create_directories(out);
+  std::string names;
+  const auto copyOf = [&](size_t i) { return std::to_string(i) + "-" + files[i].filename().string(); };
+  for (size_t i = 0; i < files.size(); ++i) {
+    fs::copy_file(files[i], in / copyOf(i));
+    names += " " + Quote(in / copyOf(i));
+  }
+  Shell("cd " + Quote(in) + " && HOME=" + Quote(in) + " soffice -env:UserInstallation=file://" + in.string() +
+        "/profile --headless --norestore --convert-to " + Quote(filter) + " --outdir " + Quote(out) + names +
+        " >/dev/null 2>&1");
+  std::vector<fs::path> converted;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const fs::path made = out / (fs::path(copyOf(i)).stem().string() + extension);
+    if (fs::exists(made)) {
+      converted.push_back(made);
+    } else {
+      ADD_FAILURE() << "no " << extension << " from " << files[i];
+      converted.emplace_back();
+    }
+  }
+  return converted;
+}
+
 // LibreOffice's CSV of a sheet (values as shown).
 std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
   const fs::path csv = LibreOfficeConvert(
@@ -893,25 +923,36 @@ TEST(InteropFiles, PaletteColoursReadAsTheOtherReadersReadThem) {
       {"xlwt_fixed.xls", "xlwt"},      {"xlwt_palette.xls", "xlwt"}, {"xw_colors.xlsx", "xlsxwriter"},
   };
   const fs::path colours = Fixture("read_colors.py");
-  const auto odsColours = [&](const TempFolder& temp, const fs::path& file) {
-    const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+  const auto odsColours = [&](const fs::path& ods) {
     return ods.empty() ? std::vector<std::string>{} : Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(ods)));
   };
+  // Every file is saved first; LibreOffice then converts the originals and
+  // the saves in one call.
+  TempFolder temp;
+  std::vector<std::vector<std::string>> ours;
+  std::vector<fs::path> saves, converted;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
-    TempFolder temp;
     TDzvSpreadsheet book;
     Open(book, Fixture(c.File));
-    const std::vector<std::string> ours = ApiColours(book, false);
+    ours.push_back(ApiColours(book, false));
     if (fs::path(c.File).extension() == ".xls") {
       const std::vector<std::string> xlrd = Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(Fixture(c.File))));
       EXPECT_FALSE(xlrd.empty());
-      EXPECT_EQ(Difference(xlrd, ours), "");
+      EXPECT_EQ(Difference(xlrd, ours.back()), "");
     }
-    const fs::path saved = Save(book, temp, std::string(c.File) + ".xlsx");
-    const std::vector<std::string> original = odsColours(temp, Fixture(c.File));
+    saves.push_back(Save(book, temp, std::string(c.File) + ".xlsx"));
+    converted.push_back(Fixture(c.File));
+    converted.push_back(saves.back());
+  }
+  converted = LibreOfficeConvertAll(temp, converted, "ods", ".ods");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
+    const fs::path& saved = saves[i];
+    const std::vector<std::string> original = odsColours(converted[2 * i]);
     EXPECT_FALSE(original.empty());
-    EXPECT_EQ(Difference(original, odsColours(temp, saved)), "");
+    EXPECT_EQ(Difference(original, odsColours(converted[2 * i + 1])), "");
     // The block is written as the format's other writers write it: alpha
     // 00, the eight fixed colours first.
     const std::string styles = PackagePart(temp, saved, "xl/styles.xml");
@@ -928,7 +969,7 @@ TEST(InteropFiles, PaletteColoursReadAsTheOtherReadersReadThem) {
     }
     TDzvSpreadsheet again;
     Open(again, saved);
-    EXPECT_EQ(Difference(ours, ApiColours(again, false)), "");
+    EXPECT_EQ(Difference(ours[i], ApiColours(again, false)), "");
   }
 }
 
@@ -1165,19 +1206,32 @@ TEST(InteropFiles, ColoursOfSavesInBothFormatsAreTheOriginals) {
   const auto read = [&](const fs::path& file, const char* options = "") {
     return Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(file) + " " + options));
   };
+  // Every file is saved in both formats first; LibreOffice then converts the
+  // originals and the saves in one call.
+  const char* const extensions[] = {".xlsx", ".xls"};
+  TempFolder temp;
+  std::vector<std::vector<std::string>> ours;
+  std::vector<fs::path> converted;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
-    TempFolder temp;
     TDzvSpreadsheet book;
     Open(book, Fixture(c.File));
-    const std::vector<std::string> original = read(LibreOfficeConvert(temp, Fixture(c.File), "ods", ".ods"));
+    ours.push_back(ApiColours(book, true));
+    converted.push_back(Fixture(c.File));
+    for (const char* extension : extensions) converted.push_back(Save(book, temp, std::string(c.File) + extension));
+  }
+  const std::vector<fs::path> saves = converted;
+  converted = LibreOfficeConvertAll(temp, converted, "ods", ".ods");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
+    const std::vector<std::string> original = read(converted[3 * i]);
     ASSERT_FALSE(original.empty());
-    const std::vector<std::string> ours = ApiColours(book, true);
-    for (const char* extension : {".xlsx", ".xls"}) {
-      SCOPED_TRACE(extension);
-      const fs::path saved = Save(book, temp, std::string(c.File) + extension);
-      EXPECT_EQ(Difference(original, read(LibreOfficeConvert(temp, saved, "ods", ".ods"))), "");
-      if (std::string(extension) == ".xls") {
+    for (size_t e = 0; e < std::size(extensions); ++e) {
+      SCOPED_TRACE(extensions[e]);
+      const fs::path& saved = saves[3 * i + 1 + e];
+      EXPECT_EQ(Difference(original, read(converted[3 * i + 1 + e])), "");
+      if (std::string(extensions[e]) == ".xls") {
         const std::vector<std::string> xlrd = read(saved);
         EXPECT_EQ(NotAmong(xlrd, original), "");
       } else {
@@ -1186,7 +1240,7 @@ TEST(InteropFiles, ColoursOfSavesInBothFormatsAreTheOriginals) {
       }
       TDzvSpreadsheet again;
       Open(again, saved);
-      EXPECT_EQ(Difference(ours, ApiColours(again, true)), "");
+      EXPECT_EQ(Difference(ours[i], ApiColours(again, true)), "");
     }
   }
 }

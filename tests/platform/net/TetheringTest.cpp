@@ -181,6 +181,7 @@ std::vector<uint8_t> Framed(const std::vector<uint8_t>& message) {
 class PyPeer {
  public:
   explicit PyPeer(const std::vector<std::string>& args) {
+    App();  // its output is read through the event loop, in a case that starts it before any manager too
     QStringList list = {QString::fromUtf8(DVX_TEST_DATA_DIR "/net/tether_peer.py")};
     for (const std::string& a : args) list << QString::fromStdString(a);
     process_.start("/usr/bin/python3", list);
@@ -778,7 +779,7 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
   PyPeer flood(
       {"--connect", PortText(b), "--mode", "proofs", "--sources", AliasSources(250), "--hold", HoldFor(40, slow),
        "--count", "60000"});
-  ASSERT_EQ(flood.WaitLine("flooding", Times(20000, slow)), "flooding");
+  ASSERT_EQ(flood.WaitLine("flooding"), "flooding");
   QElapsedTimer clock;
   clock.start();
   Settle(Times(1000, slow));  // the flood has filled the queue of proofs
@@ -810,14 +811,15 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
 // short time to answer, they hold up a pairing only a while: the real
 // manager, asked for last, pairs within 30 s (on an unloaded machine).
 TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
+  // The fakes hold the pairings up by the managers' times to answer, not by
+  // work: those stay as they are, and only the bound grows with the load.
   const double slow = RunSlowness();
-  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
+  Node b(u"Tessaro", u"K7M-code-42", port);
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold",
                 HoldFor(40, slow)});
-  ASSERT_EQ(rogue.WaitLine("ready", Times(20000, slow)), "ready");
-  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready");
+  Node a(u"Tessaro", u"K7M-code-42", port);
   for (int i = 0; i < 5 && a.Found.size() != 257; ++i) {  // a busy machine answers late
     a.Discovered = false;
     a.Manager.DiscoverManagers(Times(2000, slow));
@@ -880,7 +882,7 @@ TEST_P(TetheringAttackBurst, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
                                     "--answering", "1",                  "--hold", HoldFor(30, slow)};
   if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
   PyPeer rogue(args);
-  ASSERT_EQ(rogue.WaitLine("ready", Times(20000, slow)), "ready") << rogue.Finish(1000);
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
   TRefusedConnections refusedByB;
   b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refusedByB = r; };
   Node a(u"Tessaro", FromUtf8(code), port, {u"P"}, slower);
@@ -911,7 +913,7 @@ TEST_P(TetheringAttackBurst, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
     return why;
   }();
   ASSERT_FALSE(lists.empty());
-  EXPECT_EQ(rogue.WaitLine("answered", Times(20000, slow)), "answered 1024");
+  EXPECT_EQ(rogue.WaitLine("answered"), "answered 1024");
   if (paired) {
     ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
     EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
@@ -1102,7 +1104,7 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "1024", "--answering", "1", "--hold",
                 HoldFor(60, slow)});
-  ASSERT_EQ(rogue.WaitLine("ready", Times(20000, slow)), "ready") << rogue.Finish(1000);
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
   PairWithEveryManagerFound(a);
   PairWithEveryManagerFound(b);
   int shutdowns = 0;
