@@ -370,29 +370,40 @@ std::vector<fs::path> LibreOfficeConvertAll(const TempFolder& temp, const std::v
   Shell("cd " + Quote(in) + " && HOME=" + Quote(in) + " soffice -env:UserInstallation=file://" + in.string() +
         "/profile --headless --norestore --convert-to " + Quote(filter) + " --outdir " + Quote(out) + names +
         " >/dev/null 2>&1");
-  std::vector<fs::path> converted;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const fs::path made = out / (fs::path(copyOf(i)).stem().string() + extension);
-    if (fs::exists(made)) {
-      converted.push_back(made);
-    } else {
-      ADD_FAILURE() << "no " << extension << " from " << files[i];
-      converted.emplace_back();
-    }
+  // A file's copy is named after it (a sheet's CSV after the sheet too),
+  // with the number of the file first.
+  std::vector<fs::path> converted(files.size());
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    const size_t dash = name.find('-');
+    if (entry.path().extension() != extension || dash == std::string::npos || dash == 0 ||
+        name.find_first_not_of("0123456789") != dash)
+      continue;
+    const size_t i = std::stoul(name.substr(0, dash));
+    if (i < files.size()) converted[i] = entry.path();
   }
+  for (size_t i = 0; i < files.size(); ++i)
+    if (converted[i].empty()) ADD_FAILURE() << "no " << extension << " from " << files[i];
   return converted;
 }
 
-// LibreOffice's CSV of a sheet (values as shown).
-std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
-  const fs::path csv = LibreOfficeConvert(
-      temp, file,
-      "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false," + std::to_string(sheet), ".csv");
+// The filter of LibreOffice's CSV of a sheet (values as shown), and the text
+// of a file it wrote (empty for none).
+std::string CsvFilter(int32_t sheet) {
+  return "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false," + std::to_string(sheet);
+}
+
+std::string CsvText(const fs::path& csv) {
   std::string text;
   if (!csv.empty()) {
     EXPECT_EQ(0, RunCommand("cat " + Quote(csv), text));
   }
   return text;
+}
+
+// LibreOffice's CSV of a sheet.
+std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
+  return CsvText(LibreOfficeConvert(temp, file, CsvFilter(sheet), ".csv"));
 }
 
 TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
@@ -409,16 +420,32 @@ TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
       {"addin_lo.xls", 1, "addin_lo.xls", true},
       {"addin_lo.xls", 1, "addin_lo.xlsx", true},
   };
+  // Every save is made first; LibreOffice then converts the originals and
+  // the saves of each sheet in one call.
+  TempFolder temp;
+  std::vector<fs::path> saves;
+  std::map<int32_t, std::vector<size_t>> bySheet;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Saved);
-    TempFolder temp;
     TDzvSpreadsheet book;
     Open(book, Fixture(c.File));
     if (c.Recalculate) book.Recalc();
-    const fs::path saved = Save(book, temp, c.Saved);
-    const std::string original = LibreOfficeCsv(temp, Fixture(c.File), c.Sheet);
-    EXPECT_FALSE(original.empty());
-    EXPECT_EQ(LibreOfficeCsv(temp, saved, c.Sheet), original);
+    bySheet[c.Sheet].push_back(saves.size());
+    saves.push_back(Save(book, temp, c.Saved));
+  }
+  for (const auto& [sheet, at] : bySheet) {
+    std::vector<fs::path> files;
+    for (const size_t i : at) {
+      files.push_back(Fixture(cases[i].File));
+      files.push_back(saves[i]);
+    }
+    const std::vector<fs::path> csv = LibreOfficeConvertAll(temp, files, CsvFilter(sheet), ".csv");
+    for (size_t k = 0; k < at.size(); ++k) {
+      SCOPED_TRACE(cases[at[k]].Saved);
+      const std::string original = CsvText(csv[2 * k]);
+      EXPECT_FALSE(original.empty());
+      EXPECT_EQ(CsvText(csv[2 * k + 1]), original);
+    }
   }
 }
 

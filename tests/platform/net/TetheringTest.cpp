@@ -64,27 +64,37 @@ using nettest::WaitFor;
 void Settle(int ms = 300) { nettest::Settle(ms); }
 
 // How many times slower than unloaded this machine runs now: the wall time
-// of stretching a code over the CPU time the stretch took (the median of
-// five), at least 1. An attack's bound of time is the bound of an unloaded
-// machine taken this many times, and so are the managers' own times (to
-// answer, to pair, to be turned away): the attack meets the odds it meets on
-// a quiet machine, measured against its own baseline in the same test.
+// of stretching a code over the CPU time the stretch took, on three threads
+// at once (as many as the stretches and the loop of an attack), six times
+// each; the upper quartile, at least 1. The load of a busy machine comes and
+// goes: a quiet moment must not stand for the minutes after it. An attack's
+// bound of time is the bound of an unloaded machine taken this many times,
+// and so are the managers' own times (to answer, to pair, to be turned
+// away): the attack meets the odds it meets on a quiet machine, measured
+// against its own baseline in the same test.
 double Slowness() {
-  std::vector<double> ratios;
-  for (int i = 0; i < 5; ++i) {
-    timespec cpuFrom{}, cpuTo{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuFrom);
-    QElapsedTimer wall;
-    wall.start();
-    tether::PairingKey("K7M-code-42", tether::RandomSalt(), tether::RandomNonce());
-    const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuTo);
-    const double cpuMs = static_cast<double>(cpuTo.tv_sec - cpuFrom.tv_sec) * 1e3 +
-                         static_cast<double>(cpuTo.tv_nsec - cpuFrom.tv_nsec) / 1e6;
-    ratios.push_back(wallMs / std::max(cpuMs, 0.1));
-  }
-  std::sort(ratios.begin(), ratios.end());
-  const double slowness = std::clamp(ratios[2], 1.0, 10.0);
+  std::vector<double> ratios[3];
+  std::vector<std::thread> threads;
+  for (std::vector<double>& mine : ratios)
+    threads.emplace_back([&mine] {
+      for (int i = 0; i < 6; ++i) {
+        timespec cpuFrom{}, cpuTo{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuFrom);
+        const auto wallFrom = std::chrono::steady_clock::now();
+        tether::PairingKey("K7M-code-42", tether::RandomSalt(), tether::RandomNonce());
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallFrom).count();
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuTo);
+        const double cpuMs = static_cast<double>(cpuTo.tv_sec - cpuFrom.tv_sec) * 1e3 +
+                             static_cast<double>(cpuTo.tv_nsec - cpuFrom.tv_nsec) / 1e6;
+        mine.push_back(wallMs / std::max(cpuMs, 0.1));
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<double> all;
+  for (const std::vector<double>& mine : ratios) all.insert(all.end(), mine.begin(), mine.end());
+  std::sort(all.begin(), all.end());
+  const double slowness = std::clamp(all[all.size() * 3 / 4], 1.0, 10.0);
   std::cout << "the machine runs " << slowness << " times slower than unloaded\n";
   return slowness;
 }
@@ -696,8 +706,11 @@ TEST(TetheringAttack, WrongCodesAreTurnedAwayForLongerEachTime) {
 }
 
 TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port), c(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower),
+      c(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   const TTetheringManagerInfo toB = [&] {
     c.Discover(u"Tessaro");
     for (const auto& m : c.Found)
@@ -709,7 +722,8 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
 
   std::string sources;
   for (int i = 2; i <= 11; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
-  PyPeer flood({"--connect", PortText(b), "--mode", "flood", "--count", "200", "--sources", sources, "--hold", "4"});
+  PyPeer flood(
+      {"--connect", PortText(b), "--mode", "flood", "--count", "200", "--sources", sources, "--hold", HoldFor(4, slow)});
   const std::string held = flood.WaitLine("held ");
   ASSERT_FALSE(held.empty());
   // Most were turned away at once: the responder holds its pool of pending
@@ -717,7 +731,8 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
   EXPECT_LT(std::stoi(held.substr(5)), 100);
   // While 200 connections knock, a real peer pairs and the paired one stays.
   a.Manager.PairManager(toB);
-  EXPECT_TRUE(WaitFor([&] { return b.Manager.PairedManagers().size() == 2 && a.ProfileLists > 0; }, 4000));
+  EXPECT_TRUE(
+      WaitFor([&] { return b.Manager.PairedManagers().size() == 2 && a.ProfileLists > 0; }, Times(4000, slow)));
   flood.Finish();
   EXPECT_EQ(c.Manager.PairedManagers().size(), 1u);
 }
@@ -726,8 +741,10 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
 // soon as it is closed: a peer with the code still pairs, each time within
 // its normal time, and the connections turned away are reported.
 TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   TRefusedConnections refused;
   b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refused = r; };
   const TTetheringManagerInfo toB = [&] {
@@ -738,18 +755,19 @@ TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
   }();
   std::string sources;
   for (int i = 2; i <= 17; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
-  PyPeer hold({"--connect", PortText(b), "--mode", "hold", "--sources", sources, "--hold", "25", "--count", "4000"});
+  PyPeer hold(
+      {"--connect", PortText(b), "--mode", "hold", "--sources", sources, "--hold", HoldFor(25, slow), "--count", "4000"});
   ASSERT_EQ(hold.WaitLine("holding "), "holding 16");
   Settle(300);  // every place of the pool is taken
   int paired = 0;
   for (int i = 0; i < 10; ++i) {
     a.Manager.PairManager(toB);
-    if (WaitFor([&] { return a.Manager.PairedManagers().size() == 1; }, 3000)) ++paired;
+    if (WaitFor([&] { return a.Manager.PairedManagers().size() == 1; }, Times(3000, slow))) ++paired;
     if (!a.Manager.PairedManagers().empty()) a.Manager.UnPairManager(a.Manager.PairedManagers()[0]);
-    WaitFor([&] { return b.Manager.PairedManagers().empty(); }, 2000);
+    WaitFor([&] { return b.Manager.PairedManagers().empty(); }, Times(2000, slow));
   }
   EXPECT_EQ(paired, 10);
-  EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, 5000)) << refused.Count;
+  EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, Times(5000, slow))) << refused.Count;
   EXPECT_TRUE(refused.LastAddress.starts_with(u"127.0.0.")) << ToUtf8(refused.LastAddress);
 }
 
