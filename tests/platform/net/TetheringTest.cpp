@@ -21,13 +21,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <thread>
 
 #include "platform/net/EventLoopWait.h"
 #include "platform/net/TetheringProtocol.h"
 #include "platform/net/tethering/TetheringManager.h"
+#include "support/FreePort.h"
 
 namespace plat {
 namespace {
@@ -42,23 +42,7 @@ QCoreApplication& App() {
   return *app;
 }
 
-// A UDP port nothing holds, below the range the system hands out for port 0:
-// the attacks run side by side, each in a process of its own, and a socket
-// one of them binds to port 0 could otherwise take the port another found
-// free before that one's managers bind it.
-uint16_t FreeUdpPort() {
-  static std::mt19937 random(std::random_device{}());
-  int handedOut = 32768;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> handedOut;
-  std::uniform_int_distribution<int> below(10000, std::max(10001, handedOut - 1));
-  for (int tries = 0; tries < 1000; ++tries) {
-    const auto port = static_cast<uint16_t>(below(random));
-    QUdpSocket s;
-    if (s.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) return port;
-  }
-  ADD_FAILURE() << "no free UDP port";
-  return 0;
-}
+using testsupport::FreeUdpPort;
 
 using nettest::WaitFor;
 void Settle(int ms = 300) { nettest::Settle(ms); }
