@@ -5,7 +5,8 @@
 # a single case runs with the program's own --gtest_filter.
 #
 # The suites are listed when CTest starts, from the program as built: the
-# list is made again whenever the program is newer than it.
+# list is made again whenever the program, or the script that makes it, is
+# newer than it.
 set(DVX_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TestSuitesDiscover.cmake")
 
 # dvx_add_test_suites(target [EXCLUDE <gtest negative filter>])
@@ -20,7 +21,8 @@ function(dvx_add_test_suites target)
 if(EXISTS \"\${_dvx_program}\")
   if(NOT EXISTS [==[${list_file}]==] OR
      NOT [==[${list_file}]==] IS_NEWER_THAN \"\${_dvx_program}\" OR
-     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${DVX_TEST_SUITES_SCRIPT}]==])
     include([==[${DVX_TEST_SUITES_SCRIPT}]==])
     dvx_list_test_suites(\"\${_dvx_program}\" [==[${ARG_EXCLUDE}]==] [==[${list_file}]==]
       [==[${CMAKE_CURRENT_BINARY_DIR}]==])

@@ -20,6 +20,7 @@
 #include "platform/net/tethering/TetheringManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/FreePort.h"
 #include "support/Shell.h"
 
 namespace apptest {
@@ -87,11 +88,7 @@ inline fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & 
 
 // The discovery port of this test process: one that was free when asked for.
 inline uint16_t TestDiscoveryPort() {
-  static const uint16_t port = [] {
-    QUdpSocket s;
-    s.bind(QHostAddress::LocalHost, 0);
-    return s.localPort();
-  }();
+  static const uint16_t port = testsupport::FreeUdpPort();
   return port;
 }
 

@@ -40,7 +40,9 @@ constexpr char kConnected[] = "Sucessfully Connected to Mobile Device";
 constexpr char kReceived[] = "Text Received from Computer or Mobile Device.";
 
 using nettest::WaitFor;
-void Settle(int ms = 1500) { nettest::Settle(ms); }
+// Named apart from apptest::Settle: the app tests build as one unity batch,
+// and a file-local Settle would stand for it in every file batched after this.
+void SettleLan(int ms = 1500) { nettest::Settle(ms); }
 
 std::string Status(app::TDravix1& w) { return w.Label1->text().toStdString(); }
 app::TLanShare& Lan(app::TDravix1& w) { return w.LanShare(); }
@@ -167,7 +169,7 @@ TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
   dialogs.Answers.push_back(false);
   Lan(wa).DCSendBtn->click();
   ASSERT_TRUE(WaitFor([&] { return dialogs.Count(Kind::Question) == 1; }));
-  Settle(300);
+  SettleLan(300);
   EXPECT_EQ(NativeStream(eb), kept);
   EXPECT_EQ(Status(wb), "waiting");
   dialogs.Answers.push_back(true);
@@ -197,7 +199,7 @@ TEST(LanShare, AnEmptyDocumentOrPictureSendsNothing) {
   EXPECT_EQ(dialogs.Shown[0].text, u"Photo did not Send.");
   const std::string before = Status(wa);
   Lan(wa).DCSendBtnClick();
-  Settle(300);
+  SettleLan(300);
   EXPECT_TRUE(peer.ReceivedBy.empty());
   EXPECT_EQ(Status(wa), before);
 }
@@ -209,7 +211,7 @@ TEST(LanShare, OnlyManagersNamedTessaroPairAndOnlyTheirAppProfilesAreListed) {
   app::TDravix1& wa = a.Main();
   TBareNode lower(u"tessaro", {u"TessaroApp1:lower 1"}), longer(u"Tessaro2", {u"TessaroApp1:longer 2"});
   Lan(wa).ConnectBtnClick();
-  Settle();
+  SettleLan();
   EXPECT_EQ(Peers(wa), 0);
   EXPECT_TRUE(Lan(wa).TethMangr1.PairedManagers().empty());
   EXPECT_FALSE(Lan(wa).SendBtn->isEnabled());
@@ -243,7 +245,7 @@ TEST(LanShare, AFailedConnectIsReportedAndTheNextSendTriesAgain) {
   EXPECT_TRUE(Lan(wa).DCSendBtn->isEnabled());
   EXPECT_FALSE(Lan(wa).SendPictureToPeer(TestPicture()));
   EXPECT_FALSE(wa.WKCONNECTED_FLG);
-  Settle(300);
+  SettleLan(300);
   EXPECT_TRUE(other.ReceivedBy.empty());
   EXPECT_TRUE(dialogs.Shown.empty());
 }
@@ -254,7 +256,7 @@ TEST(LanShare, AnotherPairingPasswordPairsNothing) {
   WriteSettings(dir / "b", "[Passwords]\nPairingPassword=1111\n");
   TProgramRun a(Portable(dir / "a"), 1), b(Portable(dir / "b"), 2);
   app::TDravix1 &wa = a.Main(), &wb = b.Main();
-  Settle(2500);
+  SettleLan(2500);
   for (app::TDravix1* w : {&wa, &wb}) {
     EXPECT_EQ(Peers(*w), 0);
     EXPECT_NE(Status(*w), kConnected);
@@ -271,7 +273,7 @@ class PythonPeer : public ::testing::Test {
     dialogs_ = &ScriptDialogs();
     dir_ = FreshDir("lan-python");
     run_.emplace(Home(dir_ / "b", "[Tethering]\nMaxStreamSize=1048576\n"), 2);
-    Settle(600);  // its own discovery finds nobody
+    SettleLan(600);  // its own discovery finds nobody
   }
 
   app::TDravix1& B() { return run_->Main(); }
@@ -284,7 +286,7 @@ class PythonPeer : public ::testing::Test {
     for (const std::string& a : args) list << QString::fromStdString(a);
     p.start("/usr/bin/python3", list);
     EXPECT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
-    Settle(300);
+    SettleLan(300);
     return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
   }
 
@@ -500,7 +502,7 @@ TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
       EXPECT_NE(Status(a.Main()).find("PairingPassword"), std::string::npos) << c.what << ": " << Status(a.Main());
       a.Main().Label1->setText("before");
       Lan(a.Main()).ConnectBtnClick();
-      Settle(900);
+      SettleLan(900);
       EXPECT_NE(Status(a.Main()).find("PairingPassword"), std::string::npos) << c.what;  // said again
       EXPECT_EQ(Peers(a.Main()), 0) << c.what;
       EXPECT_TRUE(Lan(a.Main()).TethMangr1.PairedManagers().empty()) << c.what;
@@ -572,7 +574,7 @@ TEST(LanPairingCode, AWeakKeptCodeIsReplacedOnceAndNoLongerPairs) {
       TBareNode peer(u"Tessaro", {u"TessaroApp1:B 1"});
       peer.Manager.Password = plat::FromUtf8(c.code);
       Lan(a.Main()).ConnectBtnClick();
-      Settle(1500);
+      SettleLan(1500);
       EXPECT_EQ(Peers(a.Main()), 0) << c.code;
       EXPECT_TRUE(peer.Manager.PairedManagers().empty()) << c.code;
     }

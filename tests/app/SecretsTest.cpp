@@ -81,19 +81,43 @@ TEST(Secrets, WithoutAKeyringTheFilesArePrivateAndOptionsSaysSo) {
   EXPECT_NE(ReadAll(home / "Settings.ini").find("BodyCipherKey=Another-key"), std::string::npos);
 }
 
+// What a command run in a keyring session wrote, apart from what the bus and
+// the services it starts wrote: they inherit the session's streams, and a
+// service activated while the command runs logs in the middle of its output.
+struct TKeyringRun {
+  std::string Out;  // the command's standard output
+  std::string Err;  // its standard error
+  std::string Bus;  // the bus's log (and the keyring daemon's, before the command)
+  int Status = -1;  // the command's exit status
+  bool Passed() const { return Status == 0 && Out.find("[  PASSED  ] 1 test") != std::string::npos; }
+};
+
+std::ostream& operator<<(std::ostream& os, const TKeyringRun& r) {
+  return os << "exit " << r.Status << "\n--- output\n" << r.Out << "--- errors\n" << r.Err << "--- bus\n" << r.Bus;
+}
+
 // Runs command in a private session bus with its own keyring daemon, whose
 // keyrings are kept in runtime: unlocked with a throw-away password (which
 // makes the login keyring the first time), or started locked, without one.
-// No display: a locked keyring cannot ask for its password. Its output.
-std::string InKeyringSession(const fs::path& runtime, bool unlocked, const fs::path& home, const std::string& command) {
+// No display: a locked keyring cannot ask for its password.
+TKeyringRun InKeyringSession(const fs::path& runtime, bool unlocked, const fs::path& home, const std::string& command) {
   const std::string daemon = unlocked ? "printf throwaway | gnome-keyring-daemon --unlock --components=secrets"
                                       : "gnome-keyring-daemon --start --components=secrets";
+  const fs::path out = runtime / "command.out", err = runtime / "command.err", bus = runtime / "bus.log";
   const std::string line =
       "cd '" + runtime.string() + "' && env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY HOME='" +
       runtime.string() + "' XDG_DATA_HOME='" + runtime.string() + "' XDG_RUNTIME_DIR='" + runtime.string() +
-      "' DVX_KEYRING_HOME='" + home.string() + "' dbus-run-session -- sh -c '" + daemon + " >/dev/null 2>&1; " +
-      command + "' 2>&1; echo \"exit=$?\"";
-  return Shell(line);
+      "' DVX_KEYRING_HOME='" + home.string() + "' dbus-run-session -- sh -c '" + daemon + "; exec >\"" +
+      out.string() + "\" 2>\"" + err.string() + "\"; " + command + "' >'" + bus.string() + "' 2>&1; echo $?";
+  for (const fs::path& p : {out, err, bus}) fs::remove(p);
+  TKeyringRun r;
+  const std::string status = Shell(line);
+  r.Status = status.empty() ? -1 : std::atoi(status.c_str());
+  r.Out = ReadAll(out);
+  r.Err = ReadAll(err);
+  r.Bus = ReadAll(bus);
+  for (const fs::path& p : {out, err}) fs::remove(p);  // what secret-tool printed
+  return r;
 }
 
 fs::path KeyringRuntime() {
@@ -104,13 +128,13 @@ fs::path KeyringRuntime() {
 
 // The DISABLED_KeyringChild tests of this program that filter names, for the
 // program folder home, in a keyring session (see InKeyringSession).
-std::string RunKeyringChild(const fs::path& runtime, bool unlocked, const fs::path& home, const std::string& filter) {
+TKeyringRun RunKeyringChild(const fs::path& runtime, bool unlocked, const fs::path& home, const std::string& filter) {
   return InKeyringSession(runtime, unlocked, home,
                           "exec \"" + fs::read_symlink("/proc/self/exe").string() +
                               "\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_KeyringChild." + filter);
 }
 
-std::string RunWithAKeyring(const fs::path& home, const std::string& filter) {
+TKeyringRun RunWithAKeyring(const fs::path& home, const std::string& filter) {
   return RunKeyringChild(KeyringRuntime(), true, home, filter);
 }
 
@@ -121,9 +145,8 @@ std::string SecretToolLookup(const fs::path& home, const std::string& name) {
 TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
   const fs::path home = FreshDir("keyring");
   MakeOldInstall(home);
-  const std::string out = RunWithAKeyring(home, "MovesSecretsOutOfTheFiles");
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  const TKeyringRun run = RunWithAKeyring(home, "MovesSecretsOutOfTheFiles");
+  EXPECT_TRUE(run.Passed()) << run;
 }
 
 // A run with a keyring put the pairing code there; a run without one makes
@@ -132,8 +155,8 @@ TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
 TEST(Secrets, AMissingKeyringChangesNothingAndSaysSo) {
   ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "this test wants no session bus";
   const fs::path home = FreshDir("keyring-gone");
-  const std::string out = RunWithAKeyring(home, "KeepsThePairingCode");
-  ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  const TKeyringRun child = RunWithAKeyring(home, "KeepsThePairingCode");
+  ASSERT_TRUE(child.Passed()) << child;
   const std::string before = ReadAll(home / "Settings.ini");
   ASSERT_NE(before.find("SecretStore=Keyring"), std::string::npos) << before;
   ASSERT_EQ(before.find("PairingPassword"), std::string::npos) << before;
@@ -173,8 +196,8 @@ TEST(Secrets, AMissingKeyringChangesNothingAndSaysSo) {
 TEST(Secrets, CloudTokensGoToTheKeyring) {
   const fs::path home = FreshDir("keyring-tokens");
   std::ofstream(home / "tokens.ini") << "[tokens]\nAccessToken=at-old\nRefreshToken=rt-old\nExpiresAt=0\n";
-  const std::string out = RunWithAKeyring(home, "MovesTheCloudTokens");
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  const TKeyringRun run = RunWithAKeyring(home, "MovesTheCloudTokens");
+  EXPECT_TRUE(run.Passed()) << run;
   EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-"), std::string::npos) << ReadAll(home / "tokens.ini");
 }
 
@@ -183,21 +206,20 @@ TEST(Secrets, CloudTokensGoToTheKeyring) {
 // no secret goes into any file in its place.
 TEST(Secrets, ALockedKeyringKeepsTheCodeAndEverySecretOutOfTheFiles) {
   const fs::path home = FreshDir("keyring-locked"), runtime = KeyringRuntime();
-  std::string out = RunKeyringChild(runtime, true, home, "KeepsThePairingCode");
-  ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  // What another client of the unlocked keyring reads as the code.
+  const TKeyringRun first = RunKeyringChild(runtime, true, home, "KeepsThePairingCode");
+  ASSERT_TRUE(first.Passed()) << first;
+  // What another client of the unlocked keyring reads as the code: what
+  // secret-tool prints, and nothing else.
   const auto storedCode = [&] {
-    const std::string out =
-        InKeyringSession(runtime, true, home, "printf @@; " + SecretToolLookup(home, "Passwords/PairingPassword") + "; printf @@");
-    const size_t open = out.find("@@"), close = out.find("@@", open + 2);
-    return open == std::string::npos || close == std::string::npos ? out : out.substr(open + 2, close - open - 2);
+    const TKeyringRun lookup = InKeyringSession(runtime, true, home, SecretToolLookup(home, "Passwords/PairingPassword"));
+    EXPECT_EQ(lookup.Status, 0) << lookup;
+    return lookup.Out;
   };
   const std::string code = storedCode();
   ASSERT_EQ(code.size(), app::kPairingCodeLength) << code;
 
-  out = RunKeyringChild(runtime, false, home, "KeepsSecretsOutOfTheFilesWhileLocked");
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  const TKeyringRun locked = RunKeyringChild(runtime, false, home, "KeepsSecretsOutOfTheFilesWhileLocked");
+  EXPECT_TRUE(locked.Passed()) << locked;
   // Neither the code nor any of the secrets the locked run was given.
   for (const auto& e : fs::recursive_directory_iterator(home)) {
     if (!e.is_regular_file()) continue;

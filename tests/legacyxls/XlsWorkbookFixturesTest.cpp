@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "Ole2TestKit.h"
@@ -152,10 +153,22 @@ TEST(XlsWorkbookFixtures, OpenSaveReopen) {
     pairs.push_back(ours.back());
   }
 
+  // LibreOffice converts both sets (below) while the oracles read them.
+  std::string converted[2];
+  std::future<int> conversions[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string dir = i == 0 ? "theirs" : "ours";
+    const std::string cmd = "cd " + kit::Quoted(scratch / dir) + " && soffice -env:UserInstallation=file://" +
+                            (scratch / ("profile-" + dir)).string() + " --headless --convert-to xlsx --outdir " +
+                            kit::Quoted(scratch / (dir + "_xlsx")) + " *.xls >/dev/null 2>&1";
+    conversions[i] = std::async(std::launch::async, [cmd, &out = converted[i]] { return kit::RunCommand(cmd, out); });
+  }
+
   for (const auto& [file, result] : Sections(Oracle("streams", pairs))) EXPECT_EQ(result, "same\n") << file;
 
-  const auto a = Sections(Oracle("facts", theirs));
+  auto theirFacts = std::async(std::launch::async, [&] { return Oracle("facts", theirs); });
   const auto b = Sections(Oracle("facts", ours));
+  const auto a = Sections(theirFacts.get());
   ASSERT_EQ(a.size(), theirs.size());
   for (size_t i = 0; i < theirs.size(); ++i) {
     SCOPED_TRACE(theirs[i].filename().string());
@@ -172,15 +185,9 @@ TEST(XlsWorkbookFixtures, OpenSaveReopen) {
     }
   }
 
-  // LibreOffice converts both sets; openpyxl reads the same sheets, values
-  // and merged cells.
-  std::string out;
-  for (const char* dir : {"theirs", "ours"}) {
-    std::string cmd = "cd " + kit::Quoted(scratch / dir) + " && soffice -env:UserInstallation=file://" +
-                      (scratch / "profile").string() + " --headless --convert-to xlsx --outdir " +
-                      kit::Quoted(scratch / (std::string(dir) + "_xlsx")) + " *.xls >/dev/null 2>&1";
-    ASSERT_EQ(kit::RunCommand(cmd, out), 0) << out;
-  }
+  // LibreOffice's conversions of both sets: openpyxl reads the same sheets,
+  // values and merged cells.
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(conversions[i].get(), 0) << converted[i];
   const std::string read =
       DVX_TEST_PYTHON " -c \"import sys, glob, os, openpyxl\n"
       "for path in sorted(glob.glob(os.path.join(sys.argv[1], '*.xlsx'))):\n"

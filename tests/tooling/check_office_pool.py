@@ -34,9 +34,10 @@ def processes_naming(text):
 
 
 class OfficePool(unittest.TestCase):
-    """The cases share one pool, as a test run's tests do: starting an office
-    is most of what they cost, so the pool's office is started once and the
-    case that kills it runs last."""
+    """The cases of one process share one pool, as a test run's tests do.
+    Starting an office is most of what they cost: CTest runs each case in a
+    process of its own (tests/CMakeLists.txt), beside the others, and a case
+    starts the offices it compares at once rather than one after another."""
 
     @classmethod
     def setUpClass(cls):
@@ -56,11 +57,19 @@ class OfficePool(unittest.TestCase):
     def setUp(self):
         self.calls_before = len(self.all_calls())
 
-    def soffice(self, *args, pooled=True):
+    def soffice_started(self, *args, pooled=True, profile='profile'):
+        """soffice started with args; the caller waits for it."""
         env = self.env if pooled else {k: v for k, v in self.env.items() if k != 'DVX_OFFICE_POOL'}
-        profile = '-env:UserInstallation=file://' + os.path.join(self.work, 'profile')
-        return subprocess.run(['soffice', profile, '--headless', '--norestore'] + list(args), env=env,
-                              cwd=self.work, capture_output=True, text=True, timeout=300)
+        profile = '-env:UserInstallation=file://' + os.path.join(self.work, profile)
+        return subprocess.Popen(['soffice', profile, '--headless', '--norestore'] + list(args), env=env,
+                                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def finished(self, process):
+        out, err = process.communicate(timeout=300)
+        return subprocess.CompletedProcess(process.args, process.returncode, out, err)
+
+    def soffice(self, *args, pooled=True):
+        return self.finished(self.soffice_started(*args, pooled=pooled))
 
     def all_calls(self):
         try:
@@ -84,10 +93,16 @@ class OfficePool(unittest.TestCase):
             return f.read()
 
     def test_1_pooled_conversions_equal_a_fresh_office(self):
-        for outdir, pooled in (('ours', True), ('fresh', False)):
-            self.assertEqual(self.soffice('--convert-to', CSV, '--outdir', outdir, self.book, pooled=pooled).returncode, 0)
-            self.assertEqual(self.soffice('--convert-to', 'xlsx', '--outdir', outdir + '-x', 'book.xlsx',
-                                          pooled=pooled).returncode, 0)
+        # The fresh offices (a profile each) start while the pool's office does.
+        fresh = [self.soffice_started('--convert-to', CSV, '--outdir', 'fresh', self.book, pooled=False,
+                                      profile='fresh-csv'),
+                 self.soffice_started('--convert-to', 'xlsx', '--outdir', 'fresh-x', 'book.xlsx', pooled=False,
+                                      profile='fresh-xlsx')]
+        self.assertEqual(self.soffice('--convert-to', CSV, '--outdir', 'ours', self.book).returncode, 0)
+        self.assertEqual(self.soffice('--convert-to', 'xlsx', '--outdir', 'ours-x', 'book.xlsx').returncode, 0)
+        for process in fresh:
+            result = self.finished(process)
+            self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.calls(), ['pooled', 'pooled'])
         self.assertEqual(self.read('ours', 'book-Second.csv'), self.read('fresh', 'book-Second.csv'))
         self.assertIn(b'"text, with comma",3', self.read('ours', 'book-Second.csv'))
@@ -103,7 +118,10 @@ class OfficePool(unittest.TestCase):
         self.assertEqual(self.calls(), ['real'])
 
     def test_3_a_damaged_document_falls_back_and_keeps_the_office(self):
+        # The profile the fallback's soffice runs with is made while the pool's office starts.
+        made = self.soffice_started('--convert-to', 'csv', '--outdir', 'made', self.book, pooled=False)
         self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'a', self.book).returncode, 0)
+        self.assertEqual(self.finished(made).returncode, 0)
         pid = self.office_pid()
         with open(os.path.join(self.work, 'damaged.xlsx'), 'wb') as f:
             f.write(b'PK\x03\x04 not a package')

@@ -98,6 +98,7 @@ import struct
 import sys
 import time
 
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 MAGIC = b"DVXT"
@@ -166,6 +167,7 @@ class Sealer:
     """One direction of the channel: AES-256-GCM, nonce 4 zero bytes and a u64 count."""
 
     def __init__(self, key):
+        self.key = key
         self.aead = AESGCM(key)
         self.count = 0
 
@@ -180,6 +182,20 @@ class Sealer:
 
     def open(self, length, body):
         return self.aead.decrypt(self.nonce(), body, struct.pack("<I", length))
+
+    def seal_to(self, sock, head, size):
+        """Sends the frame seal(head + size bytes "x") gives, sealed a piece at
+        a time: a stream of hundreds of MiB is never held (the pages of the
+        copies cost a busy machine minutes)."""
+        length = struct.pack("<I", len(head) + size + 16)
+        encryptor = Cipher(algorithms.AES(self.key), modes.GCM(self.nonce())).encryptor()
+        encryptor.authenticate_additional_data(length)
+        sock.sendall(length + encryptor.update(head))
+        piece = b"x" * (1 << 20)
+        for at in range(0, size, len(piece)):
+            sock.sendall(encryptor.update(piece[:min(len(piece), size - at)]))
+        encryptor.finalize()
+        sock.sendall(encryptor.tag)
 
 
 def discover(port, deadline=5.0):
@@ -1000,7 +1016,7 @@ def main():
     a = ap.parse_args()
     limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096, "queries": 4096, "bursts": 1000}.get(a.mode, 500)
     assert a.source == "" or a.source.startswith("127.")
-    assert a.tries <= 100 and a.count <= limit and a.hold <= 60 and a.fill <= 1 << 30 and a.exchanges <= 10
+    assert a.tries <= 100 and a.count <= limit and a.hold <= 180 and a.fill <= 1 << 30 and a.exchanges <= 10
     assert a.answering >= 1 and 0 < a.rate <= 100000 and a.burst <= 100000 and a.crowd <= 2048
     assert 0 <= a.delay <= 5
 
@@ -1075,17 +1091,13 @@ def main():
             s.send(bytes(raw))
             print("sent", flush=True)
         if a.fill:
-            # One resource of --fill bytes, sealed and sent without keeping copies.
-            data = b"x" * a.fill
-            raw = s.out.seal(resource_message(profile_id, target, "Textbig", data))
-            del data
-            # The whole send is one timed call: the receiver opens the stream
-            # as it arrives, which on a busy machine takes longer than the
-            # ten seconds a single frame gets.
+            # One resource of --fill bytes "x". The receiver opens the stream
+            # as it arrives, which on a busy machine takes longer than the ten
+            # seconds a single frame gets.
             sock.settimeout(300)
-            sock.sendall(raw)
+            s.out.seal_to(sock, resource_message(profile_id, target, "Textbig", b"")[:-4] +
+                          struct.pack("<I", a.fill), a.fill)
             sock.settimeout(10)
-            del raw
             print("sent", flush=True)
         for r in a.resource:
             hint, value = r.split("=", 1)

@@ -342,8 +342,6 @@ TEST(InteropFiles, RecalculatedValues) {
   }
 }
 
-// LibreOffice's conversion of a file by a filter, with a profile of its own:
-// the file it wrote, empty when none.
 // The command that has LibreOffice convert files into out (made here), with
 // a profile of its own there.
 std::string OfficeConvertCommand(const fs::path& out, const std::string& filter) {
@@ -352,6 +350,8 @@ std::string OfficeConvertCommand(const fs::path& out, const std::string& filter)
          "/profile --headless --norestore --convert-to " + Quote(filter) + " --outdir " + Quote(out);
 }
 
+// LibreOffice's conversion of a file by a filter, with a profile of its own:
+// the file it wrote, empty when none.
 fs::path LibreOfficeConvert(const TempFolder& temp, const fs::path& file, const std::string& filter,
                             const std::string& extension) {
   const fs::path out = temp.File(extension + "-" + file.filename().string());
@@ -362,32 +362,55 @@ fs::path LibreOfficeConvert(const TempFolder& temp, const fs::path& file, const 
   return fs::path();
 }
 
-// The conversions of files in one run of LibreOffice, in their order; the
-// files' names differ without their extensions.
+// LibreOffice's conversions of files by one filter, in one call: reaching an
+// office costs most of a conversion. The file each wrote, in order; empty
+// where it wrote none.
 std::vector<fs::path> LibreOfficeConvertAll(const TempFolder& temp, const std::vector<fs::path>& files,
                                             const std::string& filter, const std::string& extension) {
-  const fs::path out = temp.File(extension + "-all");
-  std::string command = OfficeConvertCommand(out, filter);
-  for (const fs::path& file : files) command += " " + Quote(file);
-  Shell(command + " >/dev/null 2>&1");
-  std::vector<fs::path> converted;
-  for (const fs::path& file : files) {
-    converted.push_back(out / (file.stem().string() + extension));
-    if (!fs::exists(converted.back())) ADD_FAILURE() << "no " << extension << " from " << file;
+  static int batches = 0;
+  const fs::path in = temp.File("batch-" + std::to_string(++batches)), out = in / "out";
+  fs::create_directories(in);
+  std::string names;
+  const auto copyOf = [&](size_t i) { return std::to_string(i) + "-" + files[i].filename().string(); };
+  for (size_t i = 0; i < files.size(); ++i) {
+    fs::copy_file(files[i], in / copyOf(i));
+    names += " " + Quote(in / copyOf(i));
   }
+  Shell(OfficeConvertCommand(out, filter) + names + " >/dev/null 2>&1");
+  // A file's copy is named after it (a sheet's CSV after the sheet too),
+  // with the number of the file first.
+  std::vector<fs::path> converted(files.size());
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    const size_t dash = name.find('-');
+    if (entry.path().extension() != extension || dash == std::string::npos || dash == 0 ||
+        name.find_first_not_of("0123456789") != dash)
+      continue;
+    const size_t i = std::stoul(name.substr(0, dash));
+    if (i < files.size()) converted[i] = entry.path();
+  }
+  for (size_t i = 0; i < files.size(); ++i)
+    if (converted[i].empty()) ADD_FAILURE() << "no " << extension << " from " << files[i];
   return converted;
 }
 
-// LibreOffice's CSV of a sheet (values as shown).
-std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
-  const fs::path csv = LibreOfficeConvert(
-      temp, file,
-      "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false," + std::to_string(sheet), ".csv");
+// The filter of LibreOffice's CSV of a sheet (values as shown), and the text
+// of a file it wrote (empty for none).
+std::string CsvFilter(int32_t sheet) {
+  return "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false," + std::to_string(sheet);
+}
+
+std::string CsvText(const fs::path& csv) {
   std::string text;
   if (!csv.empty()) {
     EXPECT_EQ(0, RunCommand("cat " + Quote(csv), text));
   }
   return text;
+}
+
+// LibreOffice's CSV of a sheet.
+std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
+  return CsvText(LibreOfficeConvert(temp, file, CsvFilter(sheet), ".csv"));
 }
 
 TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
@@ -404,16 +427,32 @@ TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
       {"addin_lo.xls", 1, "addin_lo.xls", true},
       {"addin_lo.xls", 1, "addin_lo.xlsx", true},
   };
+  // Every save is made first; LibreOffice then converts the originals and
+  // the saves of each sheet in one call.
+  TempFolder temp;
+  std::vector<fs::path> saves;
+  std::map<int32_t, std::vector<size_t>> bySheet;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Saved);
-    TempFolder temp;
     TDzvSpreadsheet book;
     Open(book, Fixture(c.File));
     if (c.Recalculate) book.Recalc();
-    const fs::path saved = Save(book, temp, c.Saved);
-    const std::string original = LibreOfficeCsv(temp, Fixture(c.File), c.Sheet);
-    EXPECT_FALSE(original.empty());
-    EXPECT_EQ(LibreOfficeCsv(temp, saved, c.Sheet), original);
+    bySheet[c.Sheet].push_back(saves.size());
+    saves.push_back(Save(book, temp, c.Saved));
+  }
+  for (const auto& [sheet, at] : bySheet) {
+    std::vector<fs::path> files;
+    for (const size_t i : at) {
+      files.push_back(Fixture(cases[i].File));
+      files.push_back(saves[i]);
+    }
+    const std::vector<fs::path> csv = LibreOfficeConvertAll(temp, files, CsvFilter(sheet), ".csv");
+    for (size_t k = 0; k < at.size(); ++k) {
+      SCOPED_TRACE(cases[at[k]].Saved);
+      const std::string original = CsvText(csv[2 * k]);
+      EXPECT_FALSE(original.empty());
+      EXPECT_EQ(CsvText(csv[2 * k + 1]), original);
+    }
   }
 }
 
@@ -918,25 +957,36 @@ TEST(InteropFiles, PaletteColoursReadAsTheOtherReadersReadThem) {
       {"xlwt_fixed.xls", "xlwt"},      {"xlwt_palette.xls", "xlwt"}, {"xw_colors.xlsx", "xlsxwriter"},
   };
   const fs::path colours = Fixture("read_colors.py");
-  const auto odsColours = [&](const TempFolder& temp, const fs::path& file) {
-    const fs::path ods = LibreOfficeConvert(temp, file, "ods", ".ods");
+  const auto odsColours = [&](const fs::path& ods) {
     return ods.empty() ? std::vector<std::string>{} : Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(ods)));
   };
+  // Every file is saved first; LibreOffice then converts the originals and
+  // the saves in one call.
+  TempFolder temp;
+  std::vector<std::vector<std::string>> ours;
+  std::vector<fs::path> saves, converted;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
-    TempFolder temp;
     TDzvSpreadsheet book;
     Open(book, Fixture(c.File));
-    const std::vector<std::string> ours = ApiColours(book, false);
+    ours.push_back(ApiColours(book, false));
     if (fs::path(c.File).extension() == ".xls") {
       const std::vector<std::string> xlrd = Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(Fixture(c.File))));
       EXPECT_FALSE(xlrd.empty());
-      EXPECT_EQ(Difference(xlrd, ours), "");
+      EXPECT_EQ(Difference(xlrd, ours.back()), "");
     }
-    const fs::path saved = Save(book, temp, std::string(c.File) + ".xlsx");
-    const std::vector<std::string> original = odsColours(temp, Fixture(c.File));
+    saves.push_back(Save(book, temp, std::string(c.File) + ".xlsx"));
+    converted.push_back(Fixture(c.File));
+    converted.push_back(saves.back());
+  }
+  converted = LibreOfficeConvertAll(temp, converted, "ods", ".ods");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
+    const fs::path& saved = saves[i];
+    const std::vector<std::string> original = odsColours(converted[2 * i]);
     EXPECT_FALSE(original.empty());
-    EXPECT_EQ(Difference(original, odsColours(temp, saved)), "");
+    EXPECT_EQ(Difference(original, odsColours(converted[2 * i + 1])), "");
     // The block is written as the format's other writers write it: alpha
     // 00, the eight fixed colours first.
     const std::string styles = PackagePart(temp, saved, "xl/styles.xml");
@@ -953,7 +1003,7 @@ TEST(InteropFiles, PaletteColoursReadAsTheOtherReadersReadThem) {
     }
     TDzvSpreadsheet again;
     Open(again, saved);
-    EXPECT_EQ(Difference(ours, ApiColours(again, false)), "");
+    EXPECT_EQ(Difference(ours[i], ApiColours(again, false)), "");
   }
 }
 
@@ -1190,19 +1240,32 @@ TEST(InteropFiles, ColoursOfSavesInBothFormatsAreTheOriginals) {
   const auto read = [&](const fs::path& file, const char* options = "") {
     return Lines(Shell(DVX_TEST_PYTHON " " + Quote(colours) + " " + Quote(file) + " " + options));
   };
+  // Every file is saved in both formats first; LibreOffice then converts the
+  // originals and the saves in one call.
+  const char* const extensions[] = {".xlsx", ".xls"};
+  TempFolder temp;
+  std::vector<std::vector<std::string>> ours;
+  std::vector<fs::path> converted;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
-    TempFolder temp;
     TDzvSpreadsheet book;
     Open(book, Fixture(c.File));
-    const std::vector<std::string> original = read(LibreOfficeConvert(temp, Fixture(c.File), "ods", ".ods"));
+    ours.push_back(ApiColours(book, true));
+    converted.push_back(Fixture(c.File));
+    for (const char* extension : extensions) converted.push_back(Save(book, temp, std::string(c.File) + extension));
+  }
+  const std::vector<fs::path> saves = converted;
+  converted = LibreOfficeConvertAll(temp, converted, "ods", ".ods");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(std::string(c.File) + " of " + c.Maker);
+    const std::vector<std::string> original = read(converted[3 * i]);
     ASSERT_FALSE(original.empty());
-    const std::vector<std::string> ours = ApiColours(book, true);
-    for (const char* extension : {".xlsx", ".xls"}) {
-      SCOPED_TRACE(extension);
-      const fs::path saved = Save(book, temp, std::string(c.File) + extension);
-      EXPECT_EQ(Difference(original, read(LibreOfficeConvert(temp, saved, "ods", ".ods"))), "");
-      if (std::string(extension) == ".xls") {
+    for (size_t e = 0; e < std::size(extensions); ++e) {
+      SCOPED_TRACE(extensions[e]);
+      const fs::path& saved = saves[3 * i + 1 + e];
+      EXPECT_EQ(Difference(original, read(converted[3 * i + 1 + e])), "");
+      if (std::string(extensions[e]) == ".xls") {
         const std::vector<std::string> xlrd = read(saved);
         EXPECT_EQ(NotAmong(xlrd, original), "");
       } else {
@@ -1211,7 +1274,7 @@ TEST(InteropFiles, ColoursOfSavesInBothFormatsAreTheOriginals) {
       }
       TDzvSpreadsheet again;
       Open(again, saved);
-      EXPECT_EQ(Difference(ours, ApiColours(again, true)), "");
+      EXPECT_EQ(Difference(ours[i], ApiColours(again, true)), "");
     }
   }
 }

@@ -11,16 +11,20 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <fstream>
+#include <chrono>
+#include <ctime>
+#include <iostream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/net/EventLoopWait.h"
+#include "platform/net/TetheringProtocol.h"
 #include "platform/net/tethering/TetheringManager.h"
+#include "support/FreePort.h"
 
 namespace plat::tethertest {
 
@@ -32,27 +36,68 @@ inline QCoreApplication& App() {
   return *app;
 }
 
-// A UDP port free for the discovery port of a test's managers, taken from
-// below the range the system hands to sockets bound to port 0: the floods
-// of the Python peers (this test's or another's at the same time) bind
-// thousands of those, and one of them could take the port between this
-// check and the managers' bind.
-inline uint16_t FreeUdpPort() {
-  int handedOut = 32768;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> handedOut;
-  static std::mt19937 random(std::random_device{}());
-  for (int i = 0; handedOut > 20000 && i < 100; ++i) {
-    const auto port = static_cast<uint16_t>(std::uniform_int_distribution<int>(10000, handedOut - 1)(random));
-    QUdpSocket s;
-    if (s.bind(QHostAddress::AnyIPv4, port)) return port;
-  }
-  QUdpSocket s;
-  s.bind(QHostAddress::LocalHost, 0);
-  return s.localPort();
-}
+using testsupport::FreeUdpPort;
 
 using nettest::WaitFor;
 inline void Settle(int ms = 300) { nettest::Settle(ms); }
+
+// How many times slower than unloaded this machine runs now: the wall time
+// of stretching a code over the CPU time the stretch took, on three threads
+// at once (as many as the stretches and the loop of an attack), six times
+// each; the upper quartile, at least 1. The load of a busy machine comes and
+// goes: a quiet moment must not stand for the minutes after it. An attack's
+// bound of time is the bound of an unloaded machine taken this many times,
+// and so are the managers' own times (to answer, to pair, to be turned
+// away): the attack meets the odds it meets on a quiet machine, measured
+// against its own baseline in the same test.
+inline double Slowness() {
+  std::vector<double> ratios[3];
+  std::vector<std::thread> threads;
+  for (std::vector<double>& mine : ratios)
+    threads.emplace_back([&mine] {
+      for (int i = 0; i < 6; ++i) {
+        timespec cpuFrom{}, cpuTo{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuFrom);
+        const auto wallFrom = std::chrono::steady_clock::now();
+        tether::PairingKey("K7M-code-42", tether::RandomSalt(), tether::RandomNonce());
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallFrom).count();
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuTo);
+        const double cpuMs = static_cast<double>(cpuTo.tv_sec - cpuFrom.tv_sec) * 1e3 +
+                             static_cast<double>(cpuTo.tv_nsec - cpuFrom.tv_nsec) / 1e6;
+        mine.push_back(wallMs / std::max(cpuMs, 0.1));
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<double> all;
+  for (const std::vector<double>& mine : ratios) all.insert(all.end(), mine.begin(), mine.end());
+  std::sort(all.begin(), all.end());
+  const double slowness = std::clamp(all[all.size() * 3 / 4], 1.0, 10.0);
+  std::cout << "the machine runs " << slowness << " times slower than unloaded\n";
+  return slowness;
+}
+
+// The slowness of this run, measured when first asked: each attack runs as a
+// process of its own (see cmake/TestSuitesDiscover.cmake).
+inline double RunSlowness() {
+  static const double slowness = Slowness();
+  return slowness;
+}
+
+inline int Times(int ms, double slowness) { return static_cast<int>(ms * slowness); }
+
+// The managers' times, as many times longer.
+inline void SlowDown(TTetheringSettings& s, double slowness) {
+  for (int* ms : {&s.DiscoveryTimeoutMs, &s.RediscoverFirstMs, &s.RediscoverMaxMs, &s.RediscoverForMs,
+                  &s.HandshakeTimeoutMs, &s.AnswerTimeoutMs, &s.PendingBudgetMs, &s.PendingBudgetWindowMs,
+                  &s.FailureDelayMs})
+    *ms = Times(*ms, slowness);
+}
+
+// A Python peer's --hold of seconds, as many times longer (it holds 180 s at most).
+inline std::string HoldFor(int seconds, double slowness) {
+  return std::to_string(std::min(180, Times(seconds, slowness)));
+}
 
 inline TTetheringSettings LoopbackSettings(uint16_t port) {
   TTetheringSettings s;
@@ -121,6 +166,7 @@ struct Node {
 class PyPeer {
  public:
   explicit PyPeer(const std::vector<std::string>& args) {
+    App();  // its output is read through the event loop, in a case that starts it before any manager too
     QStringList list = {QString::fromUtf8(DVX_TEST_DATA_DIR "/net/tether_peer.py")};
     for (const std::string& a : args) list << QString::fromStdString(a);
     process_.start("/usr/bin/python3", list);
@@ -131,8 +177,10 @@ class PyPeer {
       process_.waitForFinished(3000);
     }
   }
-  // Waits for a line that begins with prefix; the line, or empty.
+  // Waits for a line that begins with prefix (ms on an unloaded machine); the
+  // line, or empty.
   std::string WaitLine(const std::string& prefix, int ms = 20000) {
+    ms = Times(ms, RunSlowness());
     std::string found;
     WaitFor([&] { return Came(prefix, found); }, ms);
     return found;
@@ -140,6 +188,7 @@ class PyPeer {
   // The same without running the event loop meanwhile: the managers of this
   // thread read and answer nothing until the line has come.
   std::string WaitLineAlone(const std::string& prefix, int ms = 20000) {
+    ms = Times(ms, RunSlowness());
     std::string found;
     QDeadlineTimer deadline(ms);
     while (!Came(prefix, found) && !deadline.hasExpired())
@@ -147,6 +196,7 @@ class PyPeer {
     return found;
   }
   std::string Finish(int ms = 40000) {
+    ms = Times(ms, RunSlowness());
     EXPECT_TRUE(WaitFor([&] { return process_.state() == QProcess::NotRunning; }, ms));
     Settle(200);
     Gather();

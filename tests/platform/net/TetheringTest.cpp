@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -27,6 +28,7 @@
 #include "platform/net/TetheringPeers.h"
 #include "platform/net/TetheringProtocol.h"
 #include "platform/net/tethering/TetheringManager.h"
+#include "support/FreePort.h"
 
 namespace plat {
 namespace {
@@ -465,9 +467,15 @@ TEST(TetheringAttack, ReplaysAndChangedBitsEndTheConnection) {
 }
 
 TEST(TetheringAttack, WrongCodesAreTurnedAwayForLongerEachTime) {
+  const double slow = RunSlowness();
+  const int delay = Times(300, slow);
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.FailureDelayMs = 300; });
-  PyPeer py({"--connect", PortText(b), "--password", "wrong", "--mode", "guess", "--tries", "20", "--gap", "0.1"});
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [&](TTetheringSettings& s) {
+    SlowDown(s, slow);
+    s.FailureDelayMs = delay;
+  });
+  PyPeer py({"--connect", PortText(b), "--password", "wrong", "--mode", "guess", "--tries", "20", "--gap",
+             std::to_string(0.1 * slow)});
   py.Finish();
   std::vector<double> failed;
   int refused = 0;
@@ -483,16 +491,19 @@ TEST(TetheringAttack, WrongCodesAreTurnedAwayForLongerEachTime) {
   // Five tries are free; then each failure turns the address away twice as long.
   for (size_t i = 0; i < failed.size(); ++i) {
     EXPECT_EQ(b.FailureList[i].Address, u"127.0.0.1");
-    EXPECT_EQ(b.FailureList[i].RetryDelayMs, i < 4 ? 0 : 300 << (i - 4)) << i;
+    EXPECT_EQ(b.FailureList[i].RetryDelayMs, i < 4 ? 0 : delay << (i - 4)) << i;
   }
   for (size_t i = 5; i < failed.size(); ++i)
-    EXPECT_GE(failed[i] - failed[i - 1], 0.3 * (1 << (i - 5)) * 0.95) << i;
+    EXPECT_GE(failed[i] - failed[i - 1], delay / 1000.0 * (1 << (i - 5)) * 0.95) << i;
   EXPECT_TRUE(b.Manager.PairedManagers().empty());
 }
 
 TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port), c(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower),
+      c(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   const TTetheringManagerInfo toB = [&] {
     c.Discover(u"Tessaro");
     for (const auto& m : c.Found)
@@ -504,7 +515,8 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
 
   std::string sources;
   for (int i = 2; i <= 11; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
-  PyPeer flood({"--connect", PortText(b), "--mode", "flood", "--count", "200", "--sources", sources, "--hold", "4"});
+  PyPeer flood(
+      {"--connect", PortText(b), "--mode", "flood", "--count", "200", "--sources", sources, "--hold", HoldFor(4, slow)});
   const std::string held = flood.WaitLine("held ");
   ASSERT_FALSE(held.empty());
   // Most were turned away at once: the responder holds its pool of pending
@@ -512,7 +524,8 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
   EXPECT_LT(std::stoi(held.substr(5)), 100);
   // While 200 connections knock, a real peer pairs and the paired one stays.
   a.Manager.PairManager(toB);
-  EXPECT_TRUE(WaitFor([&] { return b.Manager.PairedManagers().size() == 2 && a.ProfileLists > 0; }, 4000));
+  EXPECT_TRUE(
+      WaitFor([&] { return b.Manager.PairedManagers().size() == 2 && a.ProfileLists > 0; }, Times(4000, slow)));
   flood.Finish();
   EXPECT_EQ(c.Manager.PairedManagers().size(), 1u);
 }
@@ -521,8 +534,10 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
 // soon as it is closed: a peer with the code still pairs, each time within
 // its normal time, and the connections turned away are reported.
 TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   TRefusedConnections refused;
   b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refused = r; };
   const TTetheringManagerInfo toB = [&] {
@@ -533,18 +548,19 @@ TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
   }();
   std::string sources;
   for (int i = 2; i <= 17; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
-  PyPeer hold({"--connect", PortText(b), "--mode", "hold", "--sources", sources, "--hold", "25", "--count", "4000"});
+  PyPeer hold(
+      {"--connect", PortText(b), "--mode", "hold", "--sources", sources, "--hold", HoldFor(25, slow), "--count", "4000"});
   ASSERT_EQ(hold.WaitLine("holding "), "holding 16");
   Settle(300);  // every place of the pool is taken
   int paired = 0;
   for (int i = 0; i < 10; ++i) {
     a.Manager.PairManager(toB);
-    if (WaitFor([&] { return a.Manager.PairedManagers().size() == 1; }, 3000)) ++paired;
+    if (WaitFor([&] { return a.Manager.PairedManagers().size() == 1; }, Times(3000, slow))) ++paired;
     if (!a.Manager.PairedManagers().empty()) a.Manager.UnPairManager(a.Manager.PairedManagers()[0]);
-    WaitFor([&] { return b.Manager.PairedManagers().empty(); }, 2000);
+    WaitFor([&] { return b.Manager.PairedManagers().empty(); }, Times(2000, slow));
   }
   EXPECT_EQ(paired, 10);
-  EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, 5000)) << refused.Count;
+  EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, Times(5000, slow))) << refused.Count;
   EXPECT_TRUE(refused.LastAddress.starts_with(u"127.0.0.")) << ToUtf8(refused.LastAddress);
 }
 
@@ -559,10 +575,12 @@ std::string AliasSources(int n) {
 // again as soon as the connection closes: every proof costs a stretch of the
 // code, far more than the responder can do. Proofs wait one for each address
 // and are checked fairly across addresses, so a peer with the code still
-// pairs within 30 s, while the flood goes on.
+// pairs within 30 s (on an unloaded machine), while the flood goes on.
 TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   const TTetheringManagerInfo toB = [&] {
     a.Discover(u"Tessaro");
     for (const auto& m : a.Found)
@@ -570,18 +588,20 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
     return TTetheringManagerInfo{};
   }();
   PyPeer flood(
-      {"--connect", PortText(b), "--mode", "proofs", "--sources", AliasSources(250), "--hold", "40", "--count", "60000"});
+      {"--connect", PortText(b), "--mode", "proofs", "--sources", AliasSources(250), "--hold", HoldFor(40, slow),
+       "--count", "60000"});
   ASSERT_EQ(flood.WaitLine("flooding"), "flooding");
   QElapsedTimer clock;
   clock.start();
-  Settle(1000);  // the flood has filled the queue of proofs
+  Settle(Times(1000, slow));  // the flood has filled the queue of proofs
+  const int bound = Times(30000, slow);
   int tries = 0;
   bool paired = false;
-  while (!paired && clock.elapsed() < 30000) {
+  while (!paired && clock.elapsed() < bound) {
     ++tries;
     const int failures = a.Failures;
     a.Manager.PairManager(toB);
-    WaitFor([&] { return !a.Manager.PairedManagers().empty() || a.Failures > failures; }, 8000);
+    WaitFor([&] { return !a.Manager.PairedManagers().empty() || a.Failures > failures; }, Times(8000, slow));
     paired = !a.Manager.PairedManagers().empty();
     if (!paired) Settle(300);  // and tries again, as a user would
   }
@@ -589,7 +609,7 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
   std::string why;
   for (const TPairingFailure& f : a.FailureList) why += ToUtf8(f.Reason) + "; ";
   EXPECT_TRUE(paired) << tries << " tries in " << took << " ms: " << why;
-  EXPECT_LT(took, 30000) << tries << " tries";
+  EXPECT_LT(took, bound) << tries << " tries";
   // The flood was real: many of its proofs were stretched and failed.
   EXPECT_GT(b.Failures, 10);
   std::cout << "paired after " << took << " ms, " << tries << " tries (" << why << "); " << b.Failures
@@ -600,18 +620,21 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
 // nothing, one in 32 answers the hello and then says nothing (each of those
 // costs this side a stretch of the code). Tried a few at a time, each with a
 // short time to answer, they hold up a pairing only a while: the real
-// manager, asked for last, pairs within 30 s.
+// manager, asked for last, pairs within 30 s (on an unloaded machine).
 TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
+  // The fakes hold the pairings up by the managers' times to answer, not by
+  // work: those stay as they are, and only the bound grows with the load.
+  const double slow = RunSlowness();
   const uint16_t port = FreeUdpPort();
   Node b(u"Tessaro", u"K7M-code-42", port);
-  PyPeer rogue(
-      {"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold", "40"});
+  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold",
+                HoldFor(40, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready");
   Node a(u"Tessaro", u"K7M-code-42", port);
   for (int i = 0; i < 5 && a.Found.size() != 257; ++i) {  // a busy machine answers late
     a.Discovered = false;
-    a.Manager.DiscoverManagers(2000);
-    ASSERT_TRUE(WaitFor([&] { return a.Discovered; }));
+    a.Manager.DiscoverManagers(Times(2000, slow));
+    ASSERT_TRUE(WaitFor([&] { return a.Discovered; }, Times(15000, slow)));
   }
   ASSERT_EQ(a.Found.size(), 257u);
   std::vector<TTetheringManagerInfo> order;
@@ -623,9 +646,9 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
   QElapsedTimer clock;
   clock.start();
   for (const auto& m : order) a.Manager.PairManager(m);  // as the program does, in list order
-  EXPECT_TRUE(WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, Times(30000, slow)));
   const qint64 took = clock.elapsed();
-  EXPECT_LT(took, 30000);
+  EXPECT_LT(took, Times(30000, slow));
   ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
   EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
   EXPECT_GE(a.Failures, 200);  // the fakes before it were tried and given up
@@ -639,10 +662,13 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
 // comes last, and when a list has no room for it the copy finds it when it
 // asks again (it does while it has paired with nobody) and tries it before
 // the fakes still waiting. It tries no fake twice and pairs with the real
-// peer within 15 s, in each of five starts. A rogue with an address of its
-// own (another machine) gets one place in the copy's list before the real
-// peer's answer, however many it sends.
-TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
+// peer within 15 s (on an unloaded machine), in each of five starts: each a
+// case of its own, so that they run side by side. A rogue with an address of
+// its own (another machine) gets one place in the copy's list before the
+// real peer's answer, however many it sends.
+class TetheringAttackBurst : public ::testing::TestWithParam<std::tuple<int, int>> {};  // (rogue, start)
+
+TEST_P(TetheringAttackBurst, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
 #if defined(__SANITIZE_ADDRESS__)
   // Under the sanitizer the event loop turns several times slower: the real
   // peer's connection waits longer than its time to pair and its address is
@@ -656,73 +682,82 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
     const char* what;
     std::string source;  // the rogue's address; empty: the discovery port's, as the real peer's
   } cases[] = {{"from the real peer's address", ""}, {"from an address of its own", "127.0.0.2"}};
-  for (const auto& c : cases) {
-    for (int run = 1; run <= 5; ++run) {
-      SCOPED_TRACE(std::string(c.what) + ", start " + std::to_string(run));
-      const uint16_t port = FreeUdpPort();
-      Node b(u"Tessaro", FromUtf8(code), port);
-      std::vector<std::string> args = {"--port", std::to_string(port), "--mode",  "fakes",
-                                        "--count", "1024", "--answering", "1", "--hold", "30"};
-      if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
-      PyPeer rogue(args);
-      ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
-      TRefusedConnections refusedByB;
-      b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refusedByB = r; };
-      Node a(u"Tessaro", FromUtf8(code), port);
-      std::vector<std::vector<TTetheringManagerInfo>> lists;
-      a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
-        lists.push_back(list);
-        for (const auto& info : list)  // as the program does, in list order
-          if (info.ManagerText == u"Tessaro") m.PairManager(info);
-      };
-      QElapsedTimer clock;
-      clock.start();
-      a.Manager.DiscoverManagers();
-      // The window is still being built: for a while nothing is read, and
-      // the burst lands in the socket before the real peer (which shares
-      // this loop) answers.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const bool paired = WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, static_cast<int>(15000 - clock.elapsed()));
-      const qint64 took = clock.elapsed();
-      EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings" << [&] {
-        std::string why;
-        for (const TPairingFailure& f : a.FailureList)
-          if (f.ManagerIdentifier == b.Manager.Identifier()) why += "; with the real peer: " + ToUtf8(f.Reason);
-        for (const TPairingFailure& f : b.FailureList) why += "; the real peer's: " + ToUtf8(f.Reason);
-        if (refusedByB.Count > 0)
-          why += "; the real peer turned away " + std::to_string(refusedByB.Count) + ", the last: " +
-                 ToUtf8(refusedByB.LastReason);
-        return why;
-      }();
-      ASSERT_FALSE(lists.empty());
-      EXPECT_EQ(rogue.WaitLine("answered"), "answered 1024");
-      if (paired) {
-        ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
-        EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
-      }
-      const auto& first = lists.front();
-      const auto real = std::find_if(first.begin(), first.end(),
-                                     [&](const auto& m) { return m.ManagerIdentifier == b.Manager.Identifier(); });
-      // Where the system allows the buffer asked for, none of the 1,025
-      // answers is lost before it is read: as many are kept as a list holds.
-      if (systemMax >= 2 << 20) {
-        EXPECT_EQ(first.size(), 1024u);
-      }
-      if (!c.source.empty()) {
-        ASSERT_NE(real, first.end());
-        EXPECT_LT(real - first.begin(), 2);
-      }
-      // No fake that took a proof was tried twice.
-      std::map<UString, int> tries;
-      for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
-      for (const auto& [id, n] : tries) EXPECT_EQ(n, 1) << ToUtf8(id);
-      std::cout << c.what << ", start " << run << ": paired after " << took << " ms, the real peer's answer "
-                << (real == first.end() ? std::string("not") : std::to_string(real - first.begin() + 1) + " of")
-                << " the first list's " << first.size() << ", " << a.Failures << " fakes given up, " << lists.size()
-                << " discoveries\n";
-    }
+  const auto& c = cases[std::get<0>(GetParam())];
+  const int run = std::get<1>(GetParam());
+  SCOPED_TRACE(std::string(c.what) + ", start " + std::to_string(run));
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", FromUtf8(code), port, {u"P"}, slower);
+  std::vector<std::string> args = {"--port",      std::to_string(port), "--mode", "fakes",          "--count", "1024",
+                                    "--answering", "1",                  "--hold", HoldFor(30, slow)};
+  if (!c.source.empty()) args.insert(args.end(), {"--source", c.source});
+  PyPeer rogue(args);
+  ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
+  TRefusedConnections refusedByB;
+  b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refusedByB = r; };
+  Node a(u"Tessaro", FromUtf8(code), port, {u"P"}, slower);
+  std::vector<std::vector<TTetheringManagerInfo>> lists;
+  a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
+    lists.push_back(list);
+    for (const auto& info : list)  // as the program does, in list order
+      if (info.ManagerText == u"Tessaro") m.PairManager(info);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  a.Manager.DiscoverManagers();
+  // The window is still being built: for a while nothing is read, and
+  // the burst lands in the socket before the real peer (which shares
+  // this loop) answers.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool paired =
+      WaitFor([&] { return !a.Manager.PairedManagers().empty(); }, static_cast<int>(Times(15000, slow) - clock.elapsed()));
+  const qint64 took = clock.elapsed();
+  EXPECT_TRUE(paired) << lists.size() << " discoveries, " << a.Failures << " failed pairings" << [&] {
+    std::string why;
+    for (const TPairingFailure& f : a.FailureList)
+      if (f.ManagerIdentifier == b.Manager.Identifier()) why += "; with the real peer: " + ToUtf8(f.Reason);
+    for (const TPairingFailure& f : b.FailureList) why += "; the real peer's: " + ToUtf8(f.Reason);
+    if (refusedByB.Count > 0)
+      why += "; the real peer turned away " + std::to_string(refusedByB.Count) + ", the last: " +
+             ToUtf8(refusedByB.LastReason);
+    return why;
+  }();
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(rogue.WaitLine("answered"), "answered 1024");
+  if (paired) {
+    ASSERT_EQ(a.Manager.PairedManagers().size(), 1u);
+    EXPECT_EQ(a.Manager.PairedManagers()[0].ManagerIdentifier, b.Manager.Identifier());
   }
+  const auto& first = lists.front();
+  const auto real = std::find_if(first.begin(), first.end(),
+                                 [&](const auto& m) { return m.ManagerIdentifier == b.Manager.Identifier(); });
+  // Where the system allows the buffer asked for, none of the 1,025
+  // answers is lost before it is read: as many are kept as a list holds.
+  if (systemMax >= 2 << 20) {
+    EXPECT_EQ(first.size(), 1024u);
+  }
+  if (!c.source.empty()) {
+    ASSERT_NE(real, first.end());
+    EXPECT_LT(real - first.begin(), 2);
+  }
+  // No fake that took a proof was tried twice.
+  std::map<UString, int> tries;
+  for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
+  for (const auto& [id, n] : tries) EXPECT_EQ(n, 1) << ToUtf8(id);
+  std::cout << c.what << ", start " << run << ": paired after " << took << " ms, the real peer's answer "
+            << (real == first.end() ? std::string("not") : std::to_string(real - first.begin() + 1) + " of")
+            << " the first list's " << first.size() << ", " << a.Failures << " fakes given up, " << lists.size()
+            << " discoveries\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveStarts, TetheringAttackBurst,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Range(1, 6)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::string(std::get<0>(info.param) == 0 ? "FromTheRealPeersAddress"
+                                                                           : "FromAnAddressOfItsOwn") +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 // With nobody to pair with, a copy asks again for a while: a manager that
 // took its proof and never confirmed it is not tried again in that time,
@@ -730,17 +765,20 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtTheStartHidesNoPeer) {
 // Then the copy stops asking.
 TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
   const uint16_t port = FreeUdpPort();
-  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "8", "--answering", "2", "--hold", "15"});
+  const double slow = RunSlowness();
+  PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "8", "--answering", "2", "--hold",
+                HoldFor(15, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
   std::map<UString, std::string> kind;  // fake id -> challenge | silent
   for (const std::string& line : rogue.Lines())
     if (line.rfind("fake ", 0) == 0) kind[FromUtf8(line.substr(5, 32))] = line.substr(38);
   ASSERT_EQ(kind.size(), 8u);
-  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
+  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [&](TTetheringSettings& s) {
     s.RediscoverFirstMs = 300;
     s.RediscoverMaxMs = 600;
     s.RediscoverForMs = 7000;
     s.HandshakeTimeoutMs = 1500;
+    SlowDown(s, slow);
   });
   int discoveries = 0;
   a.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
@@ -748,10 +786,10 @@ TEST(TetheringAttack, ASearchTriesBusyManagersAgainButNotThoseThatTookAProof) {
     for (const auto& info : list) m.PairManager(info);
   };
   a.Manager.DiscoverManagers();
-  Settle(9000);
+  Settle(Times(9000, slow));
   const int asked = discoveries;
   EXPECT_GE(asked, 4);
-  Settle(1500);
+  Settle(Times(1500, slow));
   EXPECT_EQ(discoveries, asked) << "asked again after the search's time";
   std::map<UString, int> tries;
   for (const TPairingFailure& f : a.FailureList) ++tries[f.ManagerIdentifier];
@@ -843,16 +881,18 @@ TEST(TetheringAttack, AFloodOfAnswersDuringASearchLeavesTheLoopFree) {
 // answers a hello with a valid challenge and takes the proof without ever
 // confirming it. A starts while B is asking too: both try every fake (a
 // stretch of the code each), and each must still check the other's proof
-// before the other stops waiting for the confirmation. The two link, and
-// the link holds for 30 s after it forms.
+// before the other stops waiting for the confirmation. The two link (within
+// 40 s on an unloaded machine), and the link holds for 30 s after it forms.
 TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a bound on time, for the program as built for use";
 #endif
+  const double slow = RunSlowness();
+  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "1024", "--answering", "1", "--hold",
-                "60"});
+                HoldFor(60, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
   PairWithEveryManagerFound(a);
   PairWithEveryManagerFound(b);
@@ -865,7 +905,7 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   a.Manager.DiscoverManagers();
   // A's window is still being built: the burst lands before B's answer.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, 40000);
+  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, Times(40000, slow));
   const qint64 took = clock.elapsed();
   ASSERT_TRUE(linked) << took << " ms: A's failures with B" << FailuresWith(a, b) << "; B's with A"
                       << FailuresWith(b, a);
@@ -916,8 +956,8 @@ int64_t StatusBytes(const char* field) {
 }
 
 // A stream at the 256 MiB limit is held once on its way in: the peak of the
-// receiving process rises by at most the stream and 32 MiB. (About 20 s on a
-// quiet machine, most of it the Python peer filling and sealing the stream.)
+// receiving process rises by at most the stream and 32 MiB. (The Python
+// peer seals the stream a piece at a time, as it sends it.)
 TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
   constexpr int64_t kSize = int64_t{256} << 20;
   const uint16_t port = FreeUdpPort();
