@@ -10,7 +10,6 @@
 // edits on every run.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -120,7 +119,6 @@ std::string StateChanges(plat::TMemoryStream& a, plat::TMemoryStream& b) {
   std::string out;
   for (int32_t i = 0; i < x.ElementCount(); ++i)
     if (!x.ElementAt(i)->SameState(*y.ElementAt(i))) {
-      plat::TMemoryStream one, two;
       out += "element " + std::to_string(i) + " " + std::string(x.ElementAt(i)->ClassName()) + ": BulletIndent " +
              std::to_string(x.ElementAt(i)->BulletIndent) + " -> " + std::to_string(y.ElementAt(i)->BulletIndent) +
              ", Indent " + std::to_string(x.ElementAt(i)->Indent) + " -> " + std::to_string(y.ElementAt(i)->Indent) +
