@@ -47,6 +47,14 @@ fs::path ComparablePath(const fs::path& file) {
   return failed ? fs::absolute(file).lexically_normal() : out;
 }
 
+// The name of a directory entry as one compares with another: its folder
+// absolute and resolved, the entry itself as it stands (a link is not
+// followed).
+fs::path EntryPath(const fs::path& file) {
+  const fs::path absolute = fs::absolute(file).lexically_normal();
+  return ComparablePath(absolute.parent_path()) / absolute.filename();
+}
+
 // Whether a file starts as an RTF document does ("{\rtf" after blanks or a
 // UTF-8 byte-order mark).
 bool LooksLikeRTF(const fs::path& file) {
@@ -233,20 +241,46 @@ void TDocumentsTab::DocumentReceived() {
 
 void TDocumentsTab::StartOwnFiles(const fs::path* readFrom) {
   ownFiles_.clear();
-  if (readFrom) ownFiles_.insert(ComparablePath(*readFrom));
+  sourceFile_.clear();
+  sourceEntry_.clear();
+  if (readFrom) {
+    sourceFile_ = ComparablePath(*readFrom);
+    sourceEntry_ = EntryPath(*readFrom);
+    ownFiles_.insert(sourceFile_);
+  }
 }
 
-bool TDocumentsTab::MayWriteTwin(const fs::path& twin, UStringView twinName) {
-  const fs::path own = ComparablePath(twin);
+TDocumentsTab::TTwinWrite TDocumentsTab::TwinWriteFor(const fs::path& twin, UStringView twinName) {
   std::error_code failed;
-  if (ownFiles_.count(own) || !fs::exists(twin, failed)) return true;
+  const fs::file_status entry = fs::symlink_status(twin, failed);
+  if (!fs::exists(entry)) return TTwinWrite::Write;
+  plat::IDialogService& dialogs = plat::TApplication::Instance()->Dialogs();
+  auto ask = [&](const UString& question, TTwinWrite yes) {
+    return dialogs.AskYesNo(question, plat::TMsgDlgType::mtWarning) ? yes : TTwinWrite::Keep;
+  };
+  if (fs::is_symlink(entry)) {
+    // A save never writes through a link what the user did not name: the
+    // file it points to may be the document's own source in another format,
+    // or anyone's file.
+    const fs::path target = ComparablePath(twin);
+    const UString targetName = plat::FromUtf8(target.string());
+    if (EntryPath(twin) == sourceEntry_ || (target != sourceFile_ && ownFiles_.count(target)))
+      return TTwinWrite::Write;
+    if (target == sourceFile_)
+      return ask(UString(twinName) + u" is a link to " + targetName +
+                     u", the file this document was opened from, which is kept as it is.\nDo you want to replace the "
+                     u"link with the native copy of this document?",
+                 TTwinWrite::ReplaceLink);
+    return ask(UString(twinName) + u" is a link to " + targetName + u".\nDo you want to replace " + targetName +
+                   u" with the native copy of this document?",
+               TTwinWrite::Write);
+  }
+  if (ownFiles_.count(ComparablePath(twin))) return TTwinWrite::Write;
   // A file the document did not come from nor write: the user's, perhaps
   // another document's own copy. It is replaced only when the user says so,
   // as the save dialog asks about the chosen file.
-  plat::IDialogService& dialogs = plat::TApplication::Instance()->Dialogs();
-  return dialogs.AskYesNo(UString(twinName) + u" already exists.\nDo you want to replace it with the native copy of "
-                                             u"this document?",
-                          plat::TMsgDlgType::mtWarning);
+  return ask(UString(twinName) + u" already exists.\nDo you want to replace it with the native copy of this document?",
+             TTwinWrite::Write);
 }
 
 void TDocumentsTab::SetDocumentName(UStringView name) {
@@ -352,9 +386,12 @@ void TDocumentsTab::DCSaveBtnClick() {
   const fs::path file = *chosen;
   const UString twinName = ext != u".RTE" ? TwinFileName(name, main_.ROOTPATH, main_.FILE_DELIM2) : UString();
   const fs::path twin = PathOf(twinName);
-  const bool writeTwin = !twinName.empty() && MayWriteTwin(twin, twinName);
+  const TTwinWrite twinWrite = twinName.empty() ? TTwinWrite::Keep : TwinWriteFor(twin, twinName);
+  const bool writeTwin = twinWrite != TTwinWrite::Keep;
   BusyCursor busy;
   if (writeTwin) {
+    // The link goes, not the file it points to: the twin is a file of its own.
+    if (twinWrite == TTwinWrite::ReplaceLink) fs::remove(twin);
     editor_.SaveToFile(twin);
     ownFiles_.insert(ComparablePath(twin));
   }

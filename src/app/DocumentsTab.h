@@ -100,9 +100,16 @@ class TDocumentsTab {
   // Another document came in: of the files on disk, it owns the one it was
   // read from (none when it was not read from a file).
   void StartOwnFiles(const std::filesystem::path* readFrom);
-  // Whether the native twin may be written to twin: no file is there, or
-  // this document owns it, or the user agrees to replace it.
-  bool MayWriteTwin(const std::filesystem::path& twin, plat::UStringView twinName);
+  // What a save does with the native twin's name: writes the file there
+  // (through a link, the file it points to), puts a file of its own in
+  // place of a link there, or keeps what is there.
+  enum class TTwinWrite { Write, ReplaceLink, Keep };
+  // Write where no file is there or this document owns it; through a link,
+  // only to a twin this document wrote (or the file it was opened from by
+  // that link); the link itself when it points to the file the document
+  // came from, and any other file, when the user agrees to what the
+  // question names as the file that changes.
+  TTwinWrite TwinWriteFor(const std::filesystem::path& twin, plat::UStringView twinName);
 
   TDravix1& main_;
   richedit::TDvxRichEditor& editor_;
@@ -118,6 +125,9 @@ class TDocumentsTab {
   // the twins it wrote), absolute: its twin replaces one of them without a
   // question, any other file only when the user agrees.
   std::set<std::filesystem::path> ownFiles_;
+  // The file the document was read from, and the name it was opened by
+  // (its folder resolved, a link in its place not): empty for none.
+  std::filesystem::path sourceFile_, sourceEntry_;
 };
 
 }  // namespace app

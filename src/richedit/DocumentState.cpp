@@ -71,6 +71,13 @@ bool TContext::Equal(const TContext& other) const {
   return true;
 }
 
+bool TUndoStep::Holds(const TREElement& kept, const TREElement& element) {
+  if (element.BulletIndent == kept.BulletIndent) return element.SameState(kept);
+  const std::unique_ptr<TREElement> same = kept.Copy();
+  same->BulletIndent = element.BulletIndent;
+  return element.SameState(*same);
+}
+
 bool TUndoStep::Equal(const TContext& document) const {
   if (Count != document.Content.size()) return false;
   size_t i = 0;

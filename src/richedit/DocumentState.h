@@ -151,10 +151,12 @@ class TUndoStep {
   bool Equal(const TContext& document) const;
   // The same between two steps: a run or a copy both share is not compared.
   bool Equal(const TUndoStep& other) const;
-  // Whether the element is its kept copy in everything the document holds
-  // of it (indents, fonts and letters alike; not what the layout measures,
-  // such as a list item's numbering width, which it measures again).
-  static bool Holds(const TREElement& kept, const TREElement& element) { return element.SameState(kept); }
+  // Whether the element is its kept copy in everything the document shows
+  // and saves of it (indents, fonts and letters alike; not what the layout
+  // measures, such as a list item's numbering width, which it measures
+  // again, nor the list column an element was last given, which numbering
+  // its list sets afresh and nothing draws).
+  static bool Holds(const TREElement& kept, const TREElement& element);
 };
 
 enum class TGraphicSelectionStyle { gsRect, gsCircle };

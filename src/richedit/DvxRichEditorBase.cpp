@@ -249,6 +249,7 @@ std::unique_ptr<TREElement> TDvxRichEditorBase::TakeElement(const TREElement* e)
   if (i < 0) return nullptr;
   std::unique_ptr<TREElement> owned = std::move(c[static_cast<size_t>(i)]);
   c.erase(c.begin() + i);
+  if (owned->ListRole() != TREElement::TListRole::None) ++listShape_;
   ListMarksRemoved(i, 1);
   ReportRemovedAt(i);
   if (Selected == e) Selected = nullptr;
@@ -264,6 +265,11 @@ std::vector<std::unique_ptr<TREElement>> TDvxRichEditorBase::TakeElements(int32_
   const auto first = c.begin() + from, last = first + count;
   std::vector<std::unique_ptr<TREElement>> owned(std::make_move_iterator(first), std::make_move_iterator(last));
   c.erase(first, last);
+  for (const auto& e : owned)
+    if (e->ListRole() != TREElement::TListRole::None) {
+      ++listShape_;
+      break;
+    }
   ListMarksRemoved(from, count);
   for (int32_t k = 0; k < count; ++k) ReportRemovedAt(from);
   for (const auto& e : owned) {

@@ -485,6 +485,8 @@ class TDvxRichEditorBase {
 
   // ---- list numbering (bullets)
   void UpdateBulletList(TREElement* x);
+  // The width of a list item's label as UpdateBulletList gives it.
+  int32_t LabelWidth(const TBulletElement& b);
   void RepairListBreaks(TREElement* x);
   // After a list was made of paragraphs: a list open where it starts ends
   // before it, and the items of one open where it ends become a list of
@@ -498,7 +500,14 @@ class TDvxRichEditorBase {
   struct TListSpan {
     int32_t From = 0, FromEnd = 0;
   };
-  TListSpan ListSpanAround() const;
+  TListSpan ListSpanAround() const { return WidenedListSpan(CaretSpan()); }
+  // The caret and the selection alone: the first element they stand on,
+  // and how many follow the last (From -1 without either).
+  TListSpan CaretSpan() const;
+  // A span taken in to the lists it touches: from the list mark before it
+  // (an item's list from the mark before its first item) to the list end
+  // after it, and the element after that.
+  TListSpan WidenedListSpan(TListSpan span) const;
   // Numbers every list (and items outside lists) in the span again.
   void RenumberListsIn(const TListSpan& span);
   // Whether the caret stands in a list item, with that item's bullet type,
@@ -761,11 +770,22 @@ class TDvxRichEditorBase {
     std::vector<std::pair<int32_t, const TREElement*>> At;
   };
   mutable TListMarks listMarks_;
+  // Label widths measured, each under a digest of its measurer, font, kind
+  // and text (0 for none), in slots the digest picks; made when a label is
+  // first measured.
+  std::vector<std::pair<uint64_t, int32_t>> labelWidths_;
   // count elements were put in at index (already in the list).
   void ListMarksInserted(int32_t index, int32_t count);
   // count elements were taken out at index (already gone from the list).
   void ListMarksRemoved(int32_t index, int32_t count);
-  void ForgetListMarks() { listMarks_.Known = false; }
+  void ForgetListMarks() {
+    listMarks_.Known = false;
+    ++listShape_;
+  }
+  // Counts the edits that may have put in or taken out a list's start, end
+  // or item (any whose elements are not known): while it stands, every list
+  // holds the items it held, and numbers that were fresh stay so.
+  uint64_t listShape_ = 0;
   // The place in listMarks_.At of the last mark at or before index (-1 for
   // none), made current first.
   int32_t ListMarkAtOrBefore(int32_t index) const;

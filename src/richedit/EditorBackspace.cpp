@@ -35,6 +35,7 @@ void TDvxRichEditorBase::BackspaceChar() {
     DeleteSelection();
     return;
   }
+  const uint64_t shape = listShape_;
   TypingAttributesChanged = false;
   TREElement* c = Caret.Element;
   if (!c) return;
@@ -170,8 +171,9 @@ void TDvxRichEditorBase::BackspaceChar() {
     }
   }
 
-  // Renumber the list around the caret.
-  for (TREElement* x = Caret.Element; x; x = PreviousElement(x)) {
+  // Renumber the list around the caret, when the key put in or took out a
+  // list's start, end or item.
+  for (TREElement* x = listShape_ != shape ? Caret.Element : nullptr; x; x = PreviousElement(x)) {
     if (Is<TBulletEnd>(x)) break;
     if (Is<TBulletElement>(x)) {
       UpdateBulletList(x);

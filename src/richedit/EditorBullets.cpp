@@ -1,5 +1,6 @@
 // List numbering, bullet measuring and list repair.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,6 +52,11 @@ bool DecidesList(const TREElement* e) {
 }  // namespace
 
 void TDvxRichEditorBase::ListMarksInserted(int32_t index, int32_t count) {
+  for (int32_t i = index; i < index + count; ++i)
+    if (const TREElement* e = ElementAt(i); e && e->ListRole() != TREElement::TListRole::None) {
+      ++listShape_;
+      break;
+    }
   TListMarks& m = listMarks_;
   if (!m.Known) return;
   auto at = std::lower_bound(m.At.begin(), m.At.end(), index, [](const auto& mark, int32_t i) { return mark.first < i; });
@@ -139,19 +145,55 @@ bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int3
   return true;
 }
 
+int32_t TDvxRichEditorBase::LabelWidth(const TBulletElement& b) {
+  // A label of text (a number in its format, a letter, an imported label
+  // such as "(IV)") is as wide as that text drawn in its font; a glyph is
+  // measured as the bullet font draws it, with the item's spacing.
+  const bool text = b.Type == TBulletType::btNumber || b.Type == TBulletType::btChar || b.Type == TBulletType::btCustom;
+  if (text && !measurer_) return 0;
+  TFont f = b.Font;
+  if (text && !b.BulletFont.empty()) f.Family = b.BulletFont;
+  const UString label = text ? BulletLabelText(b) : BulletGlyph(b.Type);
+  // Measured once for each look and text: numbering a long list again
+  // measures only labels it has not met (a list's numbers after an item put
+  // in or taken out are those its other items had).
+  uint64_t key = 0xCBF29CE484222325ull;
+  auto mix = [&key](uint64_t v) {
+    key ^= v;
+    key *= 0x100000001B3ull;
+    key ^= key >> 29;
+  };
+  mix(reinterpret_cast<uintptr_t>(measurer_));
+  mix(text ? 1 : 2);
+  mix(std::bit_cast<uint32_t>(f.Size));
+  mix(static_cast<uint64_t>(f.Style));
+  mix(static_cast<uint64_t>(text ? 0 : b.Spacing));
+  for (const UStringView part : {text ? f.Family.View() : UStringView(), UStringView(label)}) {
+    mix(part.size());
+    for (char16_t c : part) mix(c);
+  }
+  key |= 1;  // 0 marks an empty slot
+  constexpr size_t kSlots = 1u << 14;
+  if (labelWidths_.empty()) labelWidths_.resize(kSlots);
+  auto& slot = labelWidths_[static_cast<size_t>(key ^ (key >> 32)) & (kSlots - 1)];
+  if (slot.first != key) slot = {key, text ? MeasureText(f, label).Width : MeasureBullet(&b, label).Width};
+  return slot.second;
+}
+
 void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
-  // Numbers change down the whole list: the layout and the undo record
-  // take in the whole list.
+  // Numbers change down the whole list; the layout and the undo record take
+  // in what changed of it: a label's number, width or column, an indent.
+  using TRole = TREElement::TListRole;
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
   int32_t s = -1, e = -1, stop = -1;
-  for (int32_t i = Is<TBulletEnd>(x) ? xi - 1 : xi; i >= 0; --i) {
-    TREElement* el = ElementAt(i);
-    if (Is<TBulletStart>(el)) {
+  for (int32_t i = x->ListRole() == TRole::End ? xi - 1 : xi; i >= 0; --i) {
+    const TRole role = ElementAt(i)->ListRole();
+    if (role == TRole::Start) {
       s = i;
       break;
     }
-    if (Is<TBulletEnd>(el)) {
+    if (role == TRole::End) {
       stop = i;
       break;
     }
@@ -161,10 +203,10 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
     return;
   }
   for (int32_t i = std::max(xi, s + 1); i < ElementCount(); ++i) {
-    TREElement* el = ElementAt(i);
+    const TRole role = ElementAt(i)->ListRole();
     // A list started inside this one (a file's outline list around it)
     // numbers its own items: this one ends there.
-    if (Is<TBulletEnd>(el) || Is<TBulletStart>(el)) {
+    if (role == TRole::End || role == TRole::Start) {
       e = i;
       break;
     }
@@ -175,34 +217,46 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
     return;
   }
 
-  ReportChangedIn(s, e);
+  // The elements whose state changes, and of them those the layout
+  // measures differently (a label's width, an indent): one run each.
+  int32_t changedFrom = e, changedTo = s, measuredFrom = e, measuredTo = s;
+  auto changed = [&](int32_t i, bool measured) {
+    changedFrom = std::min(changedFrom, i);
+    changedTo = std::max(changedTo, i + 1);
+    if (!measured) return;
+    measuredFrom = std::min(measuredFrom, i);
+    measuredTo = std::max(measuredTo, i + 1);
+  };
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);
-    const int32_t oldIndent = y->Indent;
-    if (auto* st = dynamic_cast<TBulletStart*>(y)) startIndent = st->StartIndent;
-    if (auto* b = dynamic_cast<TBulletElement*>(y)) {
-      b->Index = n;
-      TFont f = b->Font;
-      if (!b->BulletFont.empty()) f.Family = b->BulletFont;
-      // A label of text (a number in its format, a letter, an imported
-      // label such as "(IV)") is as wide as that text drawn in its font.
-      int32_t w;
-      if (b->Type == TBulletType::btNumber || b->Type == TBulletType::btChar || b->Type == TBulletType::btCustom)
-        w = measurer_ ? MeasureText(f, BulletLabelText(*b)).Width : 0;
-      else
-        w = MeasureBullet(b, BulletGlyph(b->Type)).Width;
-      b->Width = w;
+    const TRole role = y->ListRole();
+    if (role == TRole::Start) startIndent = static_cast<TBulletStart*>(y)->StartIndent;
+    if (role == TRole::Item) {
+      auto* b = static_cast<TBulletElement*>(y);
+      if (b->Index != n) {
+        b->Index = n;
+        changed(i, false);
+      }
+      const int32_t w = LabelWidth(*b);
+      if (b->Width != w) {
+        b->Width = w;
+        changed(i, true);
+      }
       if (w + 20 > kBulletColumn) column = w + 20;
       ++n;
     }
-    y->BulletIndent = column;
-    if (oldIndent == 0) y->Indent = column + startIndent;
+    if (y->Indent == 0) {
+      y->Indent = column + startIndent;
+      changed(i, true);
+    }
   }
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);
-    y->BulletIndent = column;
-    if (y->Indent == 0) y->Indent = column + startIndent;
+    if (y->BulletIndent != column) {
+      y->BulletIndent = column;
+      changed(i, false);
+    }
   }
   // A label of text is drawn right-aligned before its item's text: where an
   // item (one read from a file) stands too near the margin for its label,
@@ -210,28 +264,47 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   constexpr int32_t kLabelRoom = 6;
   int32_t shortBy = 0;
   for (int32_t i = s; i < e; ++i) {
-    auto* b = dynamic_cast<TBulletElement*>(ElementAt(i));
-    if (b && b->Type >= TBulletType::btNumber) shortBy = std::max(shortBy, b->Width + kLabelRoom - b->Indent);
+    TREElement* y = ElementAt(i);
+    if (y->ListRole() != TRole::Item) continue;
+    const auto* b = static_cast<const TBulletElement*>(y);
+    if (b->Type >= TBulletType::btNumber) shortBy = std::max(shortBy, b->Width + kLabelRoom - b->Indent);
   }
-  if (shortBy > 0)
+  if (shortBy > 0) {
     for (int32_t i = s; i < e; ++i) ElementAt(i)->Indent += shortBy;
+    changed(s, true);
+    changed(e - 1, true);
+  }
+  ReportChangedIn(measuredFrom, measuredTo);
+  for (int32_t i = changedFrom; i < changedTo; ++i)
+    if (i < measuredFrom || i >= measuredTo) NoteUndoChange(i, 0);
 }
 
-TDvxRichEditorBase::TListSpan TDvxRichEditorBase::ListSpanAround() const {
-  // From the list mark before the caret and the selection to the list end
-  // after them: the lists an edit of the lists there can change. The kept
-  // marks find both without a walk over the document.
+TDvxRichEditorBase::TListSpan TDvxRichEditorBase::CaretSpan() const {
   int32_t lo = ElementCount(), hi = -1;
   for (const TREElement* e : {Caret.Element, Selection.FromElement, Selection.ToElement})
     if (const int32_t i = IndexOfElement(e); i >= 0) {
       lo = std::min(lo, i);
       hi = std::max(hi, i);
     }
-  if (hi < 0) return {0, ElementCount()};
+  if (hi < 0) return {-1, 0};  // none
+  return {lo, ElementCount() - hi};
+}
+
+TDvxRichEditorBase::TListSpan TDvxRichEditorBase::WidenedListSpan(TListSpan span) const {
+  // From the list mark before the span to the list end after it: the lists
+  // an edit of the lists there can change. The kept marks find both
+  // without a walk over the document.
+  const int32_t count = ElementCount();
+  if (span.From < 0 || count == 0) return {0, count};  // none: the span takes in nothing
+  // An edit may have taken the elements the span stood on: it takes in one
+  // element at least.
+  int32_t lo = std::clamp(span.From, 0, count - 1), hi = std::clamp(count - span.FromEnd, lo, count - 1);
   if (const int32_t k = ListMarkAtOrBefore(lo); k >= 0) {
     lo = listMarks_.At[static_cast<size_t>(k)].first;
     // An item's list starts at the mark before its first item.
-    while (lo > 0 && !Is<TBulletStart>(ElementAt(lo)) && !Is<TBulletEnd>(ElementAt(lo))) --lo;
+    while (lo > 0 && ElementAt(lo)->ListRole() != TREElement::TListRole::Start &&
+           ElementAt(lo)->ListRole() != TREElement::TListRole::End)
+      --lo;
   }
   const auto& at = listMarks_.At;
   for (size_t k = static_cast<size_t>(ListMarkAtOrBefore(hi) + 1); k < at.size(); ++k) {
@@ -240,8 +313,8 @@ TDvxRichEditorBase::TListSpan TDvxRichEditorBase::ListSpanAround() const {
   }
   // And the element after: Delete at the end takes it, an item after a
   // list's end among them.
-  hi = std::min(hi + 1, ElementCount() - 1);
-  return {lo, ElementCount() - hi};
+  hi = std::min(hi + 1, count - 1);
+  return {lo, count - hi};
 }
 
 void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
@@ -273,7 +346,7 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
     // A list started between the item before and this one numbers anew.
     bool started = false;
     for (int32_t i = std::max(previous + 1, at - 4096); i < at && !started && previous >= 0; ++i)
-      started = Is<TBulletStart>(ElementAt(i));
+      started = ElementAt(i)->ListRole() == TREElement::TListRole::Start;
     // Past the span, the items up to the next list mark count on from the
     // span's last ones (an edit at the span's end may have taken an item or
     // a list end away there).
@@ -284,9 +357,9 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
         // The first item of the span: its place in its list, from the
         // list mark before it.
         for (int32_t i = at - 1; i >= 0; --i) {
-          const TREElement* e = ElementAt(i);
-          if (Is<TBulletStart>(e) || Is<TBulletEnd>(e)) break;
-          if (Is<TBulletElement>(e)) ++n;
+          const TREElement::TListRole role = ElementAt(i)->ListRole();
+          if (role == TREElement::TListRole::Start || role == TREElement::TListRole::End) break;
+          if (role == TREElement::TListRole::Item) ++n;
         }
       }
     }
@@ -306,9 +379,10 @@ void TDvxRichEditorBase::NumberItemsOutsideLists(int32_t from) {
   int32_t n = 0;
   for (int32_t i = std::max(from, 0); i < ElementCount(); ++i) {
     TREElement* el = ElementAt(i);
-    if (Is<TBulletEnd>(el) || Is<TBulletStart>(el)) break;
-    auto* b = dynamic_cast<TBulletElement*>(el);
-    if (!b) continue;
+    const TREElement::TListRole role = el->ListRole();
+    if (role == TREElement::TListRole::End || role == TREElement::TListRole::Start) break;
+    if (role != TREElement::TListRole::Item) continue;
+    auto* b = static_cast<TBulletElement*>(el);
     if (b->Index != n) {
       ReportChangedIn(i, i + 1);
       b->Index = n;
@@ -321,12 +395,12 @@ void TDvxRichEditorBase::RepairListBreaks(TREElement* x) {
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
   int32_t s = xi;
-  while (s >= 0 && !Is<TBulletStart>(ElementAt(s))) --s;
+  while (s >= 0 && ElementAt(s)->ListRole() != TREElement::TListRole::Start) --s;
   if (s < 0) return;
   for (int32_t i = s + 1; i < ElementCount(); ++i) {
     TREElement* el = ElementAt(i);
-    if (Is<TBulletEnd>(el)) break;
-    if (!Is<TBulletElement>(el)) continue;
+    if (el->ListRole() == TREElement::TListRole::End) break;
+    if (el->ListRole() != TREElement::TListRole::Item) continue;
     TREElement* prev = ElementAt(i - 1);
     if (Is<TLineBreakElement>(prev) || Is<TBulletStart>(prev)) continue;
     auto br = std::make_unique<TLineBreakElement>();

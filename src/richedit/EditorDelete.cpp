@@ -53,6 +53,7 @@ void TDvxRichEditorBase::DeleteCaretElementEx(bool backspace) {
 void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
   const TTrackedEdit tracked(*this);
   PushUndoIfArmed();
+  const uint64_t shape = listShape_;
   // Each pass either deletes or moves the caret one element on, so the walk
   // ends within the element count.
   for (int32_t guard = ElementCount() + 1; guard > 0 && Caret.Element; --guard) {
@@ -133,9 +134,9 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
     break;  // any other element: nothing
   }
   // Renumber the list the caret stands in from the first bullet at or after
-  // the caret element; a caret outside any list (the delete took nothing of
-  // one) leaves the lists as they are.
-  if (FindCaretBullet(nullptr, nullptr, nullptr) || Is<TBulletStart>(Caret.Element)) {
+  // the caret element; a caret outside any list, or a delete that took no
+  // list's start, end or item, leaves the lists as they are.
+  if (listShape_ != shape && (FindCaretBullet(nullptr, nullptr, nullptr) || Is<TBulletStart>(Caret.Element))) {
     for (int32_t i = std::max(0, IndexOfElement(Caret.Element)); i < ElementCount(); ++i) {
       TREElement* e = ElementAt(i);
       if (Is<TBulletEnd>(e)) break;
@@ -432,6 +433,7 @@ void TDvxRichEditorBase::Clear() {
   Selection.SetFromElement(nullptr);
   Selection.SetToElement(nullptr);
   context_.Clear();
+  ++listShape_;
   canUndo_ = {};
   ForgetAllElements();
   lastElement_ = nullptr;

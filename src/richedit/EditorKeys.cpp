@@ -42,23 +42,32 @@ bool TDvxRichEditor::KeyDown(uint16_t key, char16_t ch, const TShiftState& shift
   if (key != vk::ProcessKey && ch != 0) SetCaretTimer(false);
   const int32_t mode = ShiftMode(shift);
   // Keys that may join, split or cut lists number the lists about the
-  // caret and the selection again.
+  // caret and the selection again, when they put in or took out a list's
+  // start, end or item: a key that left every list as it was changes no
+  // numbers, and costs what it costs outside a list.
   struct TRenumber {
     TDvxRichEditor& ed;
-    const TListSpan span;
-    ~TRenumber() { ed.RenumberListsIn(span); }
+    const TListSpan span = ed.CaretSpan();
+    const uint64_t shape = ed.listShape_;
+    ~TRenumber() {
+      // The span stood before the key: the elements on both sides of it
+      // that the key may have taken (Backspace takes an item's mark and its
+      // list's start before the caret) are taken in.
+      if (ed.listShape_ != shape)
+        ed.RenumberListsIn(ed.WidenedListSpan({span.From < 0 ? -1 : std::max(span.From - 2, 0), span.FromEnd}));
+    }
   };
   if (OneOf(key, {vk::Prior, vk::Next, vk::Left, vk::Right, vk::Delete}) ||
       (mode == 2 && IsShortcutLetter(key)) || OneOf(key, {vk::End, vk::Home, vk::Up, vk::Down, vk::Insert})) {
     if (key == vk::Delete || (mode == 2 && key == 'X') || (mode == 1 && key == vk::Insert)) {
-      const TRenumber renumber{*this, ListSpanAround()};
+      const TRenumber renumber{*this};
       HandleKey(key, mode);
     } else {
       HandleKey(key, mode);
     }
     return true;
   }
-  const TRenumber renumber{*this, ListSpanAround()};
+  const TRenumber renumber{*this};
   if (key == vk::Return) {
     TBulletType type;
     int32_t index = 0, indent = 0;

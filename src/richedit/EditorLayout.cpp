@@ -686,12 +686,18 @@ void TDvxRichEditor::RefreshAll() {
   ScrollToCaret();
 }
 
+// A bar hidden because the whole document is in view takes no position
+// (its last one may lie past the end of a document read in after a longer
+// one, which the keys and the wheel could not bring back): the view starts
+// at the document's edge there.
 void TDvxRichEditor::SetScrollLeft(double x) {
+  if (TScrollBar* bar = scroller_.HorizontalScrollBar(); bar && !bar->Visible) bar->SetValue(bar->Min);
   scroller_.SetHorizontalPosition(RoundInt(x));
   SyncClientArea();
 }
 
 void TDvxRichEditor::SetScrollTop(double y) {
+  if (TScrollBar* bar = scroller_.VerticalScrollBar(); bar && !bar->Visible) bar->SetValue(bar->Min);
   scroller_.SetVerticalPosition(RoundInt(y));
   SyncClientArea();
 }

@@ -546,6 +546,7 @@ void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
   Selected = nullptr;
   lastElement_ = nullptr;
   LoseUndoTracking();
+  ++listShape_;
   const bool all = head == 0 && tail == 0;
   {
     // Laid out from the first element that changed, as an edit is.

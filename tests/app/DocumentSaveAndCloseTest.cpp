@@ -196,6 +196,92 @@ TEST(DocumentSave, AnotherFileUnderTheTwinNameIsAskedAbout) {
   }
 }
 
+// A twin name that is a symbolic link: the file it points to is never
+// written without the user naming it. A link to the file the document was
+// opened from is replaced by a file of its own when the user agrees (the
+// source keeps every byte); a link to any other file writes that file only
+// when the user agrees to a question that names it. A document opened by
+// the link itself writes through it, as it would write its own file.
+TEST(DocumentSave, ATwinThatIsALinkNeverWritesThroughUnasked) {
+  enum class Target { Source, Foreign, OpenedByLink };
+  struct Case {
+    const char* name;
+    Target target;
+    bool answer;  // Yes
+  } cases[] = {
+      {"a link to the opened a.rtf, Yes", Target::Source, true},
+      {"a link to the opened a.rtf, No", Target::Source, false},
+      {"a link to another program's file, Yes", Target::Foreign, true},
+      {"a link to another program's file, No", Target::Foreign, false},
+      {"the link the document was opened by", Target::OpenedByLink, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir("twin-link");
+    TProgramRun run(Portable(dir / "home"));
+    app::TDocumentsTab& tab = run.Main().DocumentsTab();
+    richedit::TDvxRichEditor& ed = tab.RichEditor1();
+    const fs::path source = dir / (c.target == Target::OpenedByLink ? "a.RTE" : "a.rtf");
+    const fs::path foreign = dir / "other" / "kept.RTE";
+    fs::create_directories(foreign.parent_path());
+    if (c.target == Target::OpenedByLink) {
+      ed.InsertText(u"First text");
+      ed.SaveToFile(source);
+      ed.Clear();
+    } else {
+      std::ofstream(source, std::ios::binary) << "{\\rtf1\\ansi First text\\par}";
+    }
+    std::ofstream(foreign, std::ios::binary) << "another program's file";
+    const fs::path link = dir / "b.RTE";
+    fs::create_symlink(c.target == Target::Foreign ? foreign : source, link);
+    const fs::path target = fs::canonical(link);
+    const std::string sourceBefore = ReadAll(source), targetBefore = ReadAll(target);
+
+    auto& open = ScriptDialogs();
+    open.Paths.push_back(c.target == Target::OpenedByLink ? link : source);
+    ASSERT_TRUE(PressAsUser(tab.DCOpenBtn));
+    ASSERT_NE(ed.PlainText().find(u"First text"), plat::UString::npos);
+    ed.SelectAll();
+    ed.InsertText(u"Second text");
+    auto& dialogs = ScriptDialogs();
+    dialogs.Paths.push_back(dir / "b.html");
+    dialogs.Answers.push_back(c.answer);
+    ASSERT_TRUE(PressAsUser(tab.DCSaveBtn));
+
+    EXPECT_NE(ReadAll(dir / "b.html").find("Second"), std::string::npos);
+    EXPECT_FALSE(ed.Modified);
+    if (c.target == Target::OpenedByLink) {
+      EXPECT_EQ(dialogs.Count(Kind::Question), 0u);
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_NE(ReadAll(source).find("Second text"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(dialogs.Count(Kind::Question), 1u) << "no question before writing through " << link;
+    std::string question;
+    for (const auto& shown : dialogs.Shown)
+      if (shown.kind == Kind::Question) question = plat::ToUtf8(shown.text);
+    // The question names the file that changes on Yes: the link itself, or
+    // the file it points to.
+    const fs::path changes = c.target == Target::Source ? link : target;
+    EXPECT_NE(question.find(changes.string()), std::string::npos) << question;
+    if (c.target == Target::Source) {
+      EXPECT_NE(question.find(target.string()), std::string::npos) << question;
+      EXPECT_EQ(ReadAll(source), sourceBefore) << "the opened document's source was written through its twin";
+    }
+    if (!c.answer) {
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(ReadAll(target), targetBefore);
+      ASSERT_EQ(dialogs.Count(Kind::Message), 1u);
+    } else if (c.target == Target::Source) {
+      EXPECT_FALSE(fs::is_symlink(link)) << "the link was not replaced";
+      EXPECT_NE(ReadAll(link).find("Second text"), std::string::npos);
+    } else {
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_NE(ReadAll(foreign).find("Second text"), std::string::npos);
+    }
+  }
+}
+
 // Runs the action while a timer drives the Qt file dialog it opens. Any
 // modal window still open after that (the dialog itself, or a question it
 // asked) is a failure and is closed, so that the test cannot hang.

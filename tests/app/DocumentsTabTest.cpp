@@ -10,11 +10,15 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "PressAsUser.h"
 #include "app/CnvPDF.h"
 #include "app/DocumentsTab.h"
 #include "app/PdfConverter.h"
@@ -25,6 +29,7 @@
 #include "richedit/DvxRichEditorSpellCheck.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorPDFIO.h"
+#include "richedit/RichEditorWidget.h"
 
 namespace {
 
@@ -563,6 +568,83 @@ TEST(DocumentsTab, TheDocumentCheckSelectsTheFirstError) {
   for (int i = 0; i < 200 && plat::ToUtf8(ed.SelectedText()).empty(); ++i) QTest::qWait(10);
   EXPECT_EQ(plat::ToUtf8(ed.SelectedText()), "wrongg");
   EXPECT_EQ(ed.ErrorCount(), 2);
+}
+
+// Drags the slider of a scroll bar with the mouse until its top stands at
+// the share given of the groove's length left for it.
+void DragSliderTo(QScrollBar& bar, double share) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  option.subControls = QStyle::SC_All;
+  const QRect groove = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+  const QRect slider = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+  const int top = groove.top() + static_cast<int>(share * (groove.height() - slider.height()));
+  const QPoint from = slider.center(), to(from.x(), from.y() + top - slider.top());
+  QTest::mousePress(&bar, Qt::LeftButton, {}, from);
+  for (int k = 1; k <= 8; ++k) QTest::mouseMove(&bar, from + (to - from) * k / 8);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, to);
+  Settle();
+}
+
+// The pixels of an image darker than mid grey: the text drawn on it.
+int InkedPixels(const QImage& image) {
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) inked += qGray(image.pixel(x, y)) < 128;
+  return inked;
+}
+
+// A long document scrolled down with its scroll bar, then another opened
+// in its place: the new one is drawn from its start (a short one) or within
+// its length (one longer than the view), and the view shows text.
+TEST(DocumentsTab, ADocumentOpenedAfterALongOneScrolledDownIsDrawn) {
+  fs::path dir = FreshDir("open-after-long");
+  auto paragraphs = [&](const char* name, int count) {
+    std::ofstream out(dir / name, std::ios::binary);
+    for (int i = 0; i < count; ++i)
+      out << "P" << i << " alpha beta gamma delta epsilon zeta theta kappa sigma omega river stone paper garden "
+          << "window alpha beta gamma delta.\n";
+  };
+  paragraphs("long.txt", 9000);
+  paragraphs("medium.txt", 200);
+  const fs::path lists = fs::path(DVX_SOURCE_DIR) / "tests" / "data" / "richedit" / "documents" / "doc_lists.rtf";
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  w.TabControl1->setCurrentWidget(w.TabDocuments);
+  app::TDocumentsTab& tab = w.DocumentsTab();
+  richedit::TDvxRichEditor& ed = tab.RichEditor1();
+  auto* widget = dynamic_cast<richedit::TRichEditorWidget*>(w.RichEditor1().Widget());
+  ASSERT_NE(widget, nullptr);
+  auto open = [&](const fs::path& file) {
+    auto& dialogs = ScriptDialogs();
+    dialogs.Paths.push_back(file);
+    EXPECT_TRUE(PressAsUser(tab.DCOpenBtn));
+    Settle();
+    EXPECT_EQ(plat::ToUtf8(w.CURR_EDITDOC), file.string());
+  };
+  struct Case {
+    fs::path next;
+    double share;  // of the scroll bar's length, before the next is opened
+  } cases[] = {{lists, 0.4}, {dir / "medium.txt", 0.4}, {dir / "medium.txt", 0.95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next.filename().string() + " after " + std::to_string(c.share));
+    open(dir / "long.txt");
+    QScrollBar& bar = *widget->verticalScrollBar();
+    DragSliderTo(bar, c.share);
+    ASSERT_NEAR(static_cast<double>(bar.value()) / bar.maximum(), c.share, 0.05);
+    ASSERT_GT(InkedPixels(widget->viewport()->grab().toImage()), 500) << "the long document is drawn";
+    open(c.next);
+    const int top = ed.Scroller().TopLeft().Y;
+    EXPECT_LE(top, std::max(0, bar.maximum())) << "the view lies past the document's end";
+    EXPECT_EQ(top, bar.value());
+    EXPECT_GT(InkedPixels(widget->viewport()->grab().toImage()), 500) << "the page is blank";
+  }
 }
 
 }  // namespace

@@ -67,6 +67,66 @@ std::string ListNumberFaults(const TDvxRichEditorBase& ed) {
   return faults;
 }
 
+// What the document saves: its RTF, written from a copy (a save joins the
+// document's equal neighbouring runs, which would change what is compared).
+std::string SavedRtf(TDvxRichEditor& ed) {
+  TDvxRichEditorBase copy;
+  copy.KeepNoUndo();
+  ed.CopyDocumentTo(copy);
+  TDvxRichEditorRTFIO io;
+  io.SetRichEditor(&copy);
+  plat::TMemoryStream out;
+  io.Save(out);
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+}
+
+// The document in the native stream, written from a copy.
+void NativeCopy(TDvxRichEditor& ed, plat::TMemoryStream& out) {
+  TDvxRichEditorBase copy;
+  copy.KeepNoUndo();
+  ed.CopyDocumentTo(copy);
+  copy.SaveToStream(out);
+}
+
+// What a document in the native stream shows: every page of it drawn, one
+// after another, by an 800 x 1000 control of its own, without its caret.
+std::string ShownPages(plat::TMemoryStream& native) {
+  ViewEditor view(nullptr, 800, 1000);
+  view.AlwaysFocus = false;
+  native.SetPosition(0);
+  view.LoadFromStream(native);
+  view.UnSelect();
+  std::string pages;
+  const int32_t height = view.ContentHeight();
+  for (int32_t top = 0; top == 0 || top < height; top += 1000) {
+    view.Scroller().SetTopLeft({0, top});
+    const QImage page = view.PaintImage().Image();
+    pages.append(reinterpret_cast<const char*>(page.constBits()), static_cast<size_t>(page.sizeInBytes()));
+  }
+  return pages;
+}
+
+// The elements two documents in the native stream hold in another state,
+// each with its properties as the stream writes them.
+std::string StateChanges(plat::TMemoryStream& a, plat::TMemoryStream& b) {
+  TDvxRichEditorBase x, y;
+  a.SetPosition(0);
+  b.SetPosition(0);
+  x.LoadFromStream(a);
+  y.LoadFromStream(b);
+  if (x.ElementCount() != y.ElementCount())
+    return std::to_string(x.ElementCount()) + " elements, then " + std::to_string(y.ElementCount());
+  std::string out;
+  for (int32_t i = 0; i < x.ElementCount(); ++i)
+    if (!x.ElementAt(i)->SameState(*y.ElementAt(i))) {
+      out += "element " + std::to_string(i) + " " + std::string(x.ElementAt(i)->ClassName()) + ": BulletIndent " +
+             std::to_string(x.ElementAt(i)->BulletIndent) + " -> " + std::to_string(y.ElementAt(i)->BulletIndent) +
+             ", Indent " + std::to_string(x.ElementAt(i)->Indent) + " -> " + std::to_string(y.ElementAt(i)->Indent) +
+             "\n";
+    }
+  return out.empty() ? "no element differs" : out;
+}
+
 // An RTF file as the documents tab reads it.
 void LoadAsTheTabDoes(ViewEditor& ed, const std::string& rtf) {
   plat::TMemoryStream stream;
@@ -89,7 +149,7 @@ void Key(ViewEditor& ed, uint16_t k, char16_t c, bool shift = false, bool ctrl =
 
 // The edits a seed gives on the document of an RTF file. Undo all the way
 // back must give the text as it stood at the last reset of the undo list.
-void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
+void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows = false) {
   SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
   ViewEditor ed(nullptr, 800, 1000);
   LoadAsTheTabDoes(ed, rtf);
@@ -173,15 +233,26 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops) {
     ed.ContentHeight();
   }
   const UString atTop = ed.PlainText();
-  // While CanUndo answers false, Undo leaves the document as it is.
+  // While CanUndo answers false, Undo leaves the document and its RTF as
+  // they are; while it answers true (where undoShows asks), Undo changes
+  // what the document saves (its RTF) or shows (its pages as drawn).
   for (int same = 0, undos = 0; same < 2 && undos < 10000; ++undos) {
     const bool can = ed.CanUndo();
-    const std::string document = Elements(ed);
+    const std::string document = Elements(ed), saved = SavedRtf(ed);
+    plat::TMemoryStream native;
+    NativeCopy(ed, native);
     const auto before = std::make_pair(ed.UndoIndex(), ed.PlainText());
     ed.Undo();
     ed.ContentHeight();
     if (!can) {
       ASSERT_EQ(Elements(ed), document) << "Undo " << undos << " changed the document";
+      ASSERT_EQ(SavedRtf(ed), saved) << "Undo " << undos << " changed the RTF";
+    } else if (undoShows && SavedRtf(ed) == saved) {
+      plat::TMemoryStream after;
+      NativeCopy(ed, after);
+      ASSERT_FALSE(ShownPages(after) == ShownPages(native))
+          << "Undo " << undos << " changed nothing the document shows or saves, while CanUndo answered true: "
+          << StateChanges(native, after) << "\nbefore:\n" << document << "after:\n" << Elements(ed);
     }
     same = before == std::make_pair(ed.UndoIndex(), ed.PlainText()) ? same + 1 : 0;
   }
@@ -229,6 +300,22 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
       {"import/lists.rtf", 131},            {"import/lists.rtf", 137},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400);
+}
+
+// CanUndo answers true exactly while Undo changes what the document shows
+// or saves. Off: Undo still brings back steps that differ from the document
+// in nothing drawn or written (runs a save joined, the indent of a run that
+// starts no line, a line break before an item that starts its own line).
+TEST_F(RandomEdits, DISABLED_UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
+  struct Case {
+    const char* rtf;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {"documents/doc_structure.rtf", 1}, {"import/lists.rtf", 3},       {"documents/doc_structure.rtf", 132},
+      {"documents/doc_lists.rtf", 112},   {"documents/doc_lists.rtf", 130},
+  };
+  for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
 }
 
 // Edits that change only an indent, a line break's or an item's: an undo

@@ -1,0 +1,145 @@
+// bench-libs: richedit Qt6::Gui
+// Keys after a click, in one numbered list of 10,000 items (each item a
+// line of words, made a list by the Numbering command) and in a 10,000-page
+// book of long runs without any list: a key, typing on (the keys after the
+// first, as a user types a word), Enter, Delete and Backspace. A click in
+// the middle of the view at a place through the document comes before each
+// edit (not timed); the edit is timed alone, its paint of the 800 x 1000
+// view apart (paint_ms). In the list, Enter, Delete and Backspace change
+// the numbers of every item after the caret, a key and typing on change
+// none.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include <QImage>
+
+#include "EditorBenchDocument.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "richedit/DvxRichEditor.h"
+
+namespace {
+
+using namespace richedit;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class BenchEditor : public TDvxRichEditor {
+ public:
+  BenchEditor() : TDvxRichEditor(nullptr) {
+    plat::EnsureGuiApplication();
+    AlwaysFocus = true;
+  }
+};
+
+enum TDocumentKind { dkNumberedList, dkPlainBook };
+enum TListEdit { leKey, leTypingOn, leEnter, leDelete, leBackspace };
+
+struct TKeysDocument {
+  BenchEditor Ed;
+  plat::TBitmap Target;
+  explicit TKeysDocument(TDocumentKind kind) {
+    Ed.SetSize(800, 1000);
+    Target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+    if (kind == dkPlainBook) {
+      bench::FillDocument(Ed, 10000, false, true);
+    } else {
+      Ed.BeginUpdate();
+      for (int i = 0; i < 10000; ++i) {
+        Ed.AddText(u"item " + plat::IntToStr(i) + u" of the long numbered list, a line of a few words");
+        Ed.AddLineBreak();
+      }
+      Ed.EndUpdate();
+      Ed.SelectAll();
+      Ed.SetSelectionBullets(TBulletType::btNumber);
+    }
+    Ed.ResetUndoRedo();
+    Ed.RefreshAll();
+    Ed.SetCaret(TCaretPos::cpBeginDoc);
+    Ed.CaretToSelection();
+    Paint();
+  }
+  void Paint() {
+    plat::TCanvas canvas(Target);
+    Ed.Paint(canvas);
+  }
+  // A click in the middle of the view, scrolled to the given share of the
+  // document's height.
+  void ClickAt(double share) {
+    Ed.SetScrollTop(share * Ed.ContentHeight());
+    Paint();
+    TShiftState left;
+    left.Left = true;
+    Ed.MouseDown(left, 300, 500);
+    Ed.MouseUp(300, 500);
+    Paint();
+  }
+};
+
+TKeysDocument& DocumentOf(TDocumentKind kind) {
+  static TKeysDocument* documents[2] = {};
+  TKeysDocument*& d = documents[kind];
+  if (!d) d = new TKeysDocument(kind);  // lives until exit
+  return *d;
+}
+
+// args: document, edit. One iteration: a click at a place through the
+// document (not timed), then the edit; typing on is the mean of the nine
+// keys after the first. The time is the median of the iterations.
+void BM_KeysAfterClick(benchmark::State& state) {
+  const auto kind = static_cast<TDocumentKind>(state.range(0));
+  const auto edit = static_cast<TListEdit>(state.range(1));
+  TKeysDocument& d = DocumentOf(kind);
+  BenchEditor& ed = d.Ed;
+  std::vector<double> edits, paints;
+  double share = 0.13;
+  for (auto _ : state) {
+    share = share + 0.29 > 0.9 ? share + 0.29 - 0.8 : share + 0.29;
+    d.ClickAt(share);
+    double ms = 0;
+    if (edit == leTypingOn) {
+      ed.KeyDown(u'x', u'x', {});
+      d.Paint();
+      for (int k = 0; k < 9; ++k) {
+        const auto t0 = Clock::now();
+        ed.KeyDown(u'y', u'y', {});
+        ms += MsSince(t0) / 9;
+        d.Paint();
+      }
+    } else {
+      const auto t0 = Clock::now();
+      if (edit == leKey) ed.KeyDown(u'x', u'x', {});
+      else if (edit == leEnter) ed.KeyDown(vk::Return, 0, {});
+      else if (edit == leDelete) ed.KeyDown(vk::Delete, 0, {});
+      else ed.KeyDown(vk::Back, 0, {});
+      ms = MsSince(t0);
+    }
+    edits.push_back(ms);
+    const auto t0 = Clock::now();
+    d.Paint();
+    paints.push_back(MsSince(t0));
+    state.SetIterationTime(ms / 1000.0);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["edit_ms"] = median(edits);
+  state.counters["edit_max_ms"] = edits.empty() ? 0.0 : *std::max_element(edits.begin(), edits.end());
+  state.counters["paint_ms"] = median(paints);
+  state.counters["elements"] = ed.ElementCount();
+}
+BENCHMARK(BM_KeysAfterClick)
+    ->ArgNames({"doc", "edit"})
+    ->ArgsProduct({{dkNumberedList, dkPlainBook}, {leKey, leTypingOn, leEnter, leDelete, leBackspace}})
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
