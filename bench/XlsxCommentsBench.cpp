@@ -10,11 +10,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -126,6 +128,77 @@ void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_BuildCommentPerRowAndSave)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with a height of its own given to each row before its comment:
+// the comment's anchor is placed right after the row's height changed.
+void BM_BuildHeightAndCommentPerRowAndSave(benchmark::State& state) {
+  const auto rows = static_cast<int32_t>(state.range(0));
+  const auto saved =
+      std::filesystem::temp_directory_path() / ("dravix_bench_built_heights_" + std::to_string(::getpid()) + ".xlsx");
+  int32_t read = 0;
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.NewFile(1);
+    for (int32_t r = 1; r <= rows; ++r) {
+      book.SetCellNumber(r, 1, r, -1);
+      book.SetRowHeight(r, 240 + r % 7 * 20);
+      book.SetCommentText(r, 2, nullptr, u"Comment " + plat::IntToStr(r));
+    }
+    read = book.GetCommentRowCount();
+    std::filesystem::remove(saved);
+    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  }
+  std::filesystem::remove(saved);
+  if (read != rows) state.SkipWithError("not every comment was added");
+  state.counters["rows"] = rows;
+  state.counters["us_per_row"] = benchmark::Counter(
+      static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_BuildHeightAndCommentPerRowAndSave)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// An opened sheet of 100,000 rows of heights of their own (made once by
+// openpyxl); each edit sets the height of a row spread over the sheet, then
+// puts a comment on it. The open is outside the time; the cost an edit
+// should not grow with the rows.
+void BM_SetHeightThenCommentOnOpenedSheet(benchmark::State& state) {
+  constexpr int32_t kRows = 100000;
+  const auto edits = static_cast<int32_t>(state.range(0));
+  const auto& path = MadeWorkbook("own_heights", kRows,
+                                  "for i in range(int(sys.argv[2])):\n"
+                                  "    sheet.cell(row=1 + i, column=1).value = i\n"
+                                  "    sheet.row_dimensions[1 + i].height = 12 + i % 9\n");
+  const double peakBefore = PeakMegabytes();
+  int32_t read = 0, lastRow = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto book = std::make_unique<dzv::TDzvSpreadsheet>();
+    book->OpenFile(plat::FromUtf8(path.string()));
+    state.ResumeTiming();
+    for (int32_t e = 0; e < edits; ++e) {
+      const int32_t row = 1 + static_cast<int32_t>((int64_t{e} * 7919) % kRows);
+      lastRow = std::max(lastRow, row);
+      book->SetRowHeight(row, 300 + e % 5 * 40);
+      book->SetCommentText(row, 2, nullptr, u"Comment " + plat::IntToStr(e));
+    }
+    state.PauseTiming();
+    read = book->GetCommentRowCount();
+    book.reset();
+    state.ResumeTiming();
+  }
+  if (read != lastRow) state.SkipWithError("the comments were not added");  // the rows up to the last comment
+  state.counters["edits"] = edits;
+  state.counters["us_per_edit"] = benchmark::Counter(
+      static_cast<double>(edits) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_growth_MB"] = PeakMegabytes() - peakBefore;
+}
+BENCHMARK(BM_SetHeightThenCommentOnOpenedSheet)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenpyxlLoadAndSave(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl_peak.txt";

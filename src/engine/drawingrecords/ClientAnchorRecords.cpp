@@ -81,9 +81,10 @@ struct TAxis {
     return std::clamp(first, 0, i);
   }
   // The sizes of cells begin to end - 1 added up from the sheet's sums, when
-  // it keeps them and they hold those cells.
+  // it keeps them and they hold those cells; a few cells are walked.
   bool SumOf(int32_t begin, int32_t end, int64_t& sum) const {
-    if (begin < 0 || end <= begin || end > (Rows ? DzvConsts::MaxRow() : DzvConsts::MaxColumn()) + 1) return false;
+    if (begin < 0 || end - begin <= kShortWalkCells || end > (Rows ? DzvConsts::MaxRow() : DzvConsts::MaxColumn()) + 1)
+      return false;
     int32_t defaultSize = 0;
     const TColumnWidthSums* sums = Rows ? Sheet.RowHeightSums(defaultSize) : Sheet.ColWidthSums(defaultSize);
     if (sums == nullptr) return false;
