@@ -101,10 +101,9 @@ void BM_OpenAndSaveCommentPerRow(benchmark::State& state) {
 BENCHMARK(BM_OpenAndSaveCommentPerRow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A new book filled through the workbook object, a number and a comment a
-// row, then saved as .xlsx: the cost a row should not grow with the rows,
-// which it does when each comment's anchor looks through every row again
-// for the rows with a height of their own after the row the number added.
-void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
+// row (with heights, a height of its own set on the row between the two),
+// then saved as .xlsx. The time a row is the figure.
+void BuildPerRowAndSave(benchmark::State& state, bool heights) {
   const auto rows = static_cast<int32_t>(state.range(0));
   const auto saved =
       std::filesystem::temp_directory_path() / ("dravix_bench_built_comments_" + std::to_string(::getpid()) + ".xlsx");
@@ -114,6 +113,7 @@ void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
     book.NewFile(1);
     for (int32_t r = 1; r <= rows; ++r) {
       book.SetCellNumber(r, 1, r, -1);
+      if (heights) book.SetRowHeight(r, 240 + r % 7 * 20);
       book.SetCommentText(r, 2, nullptr, u"Comment " + plat::IntToStr(r));
     }
     read = book.GetCommentRowCount();
@@ -127,34 +127,16 @@ void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
       static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["peak_MB"] = PeakMegabytes();
 }
+
+// The cost a row should not grow with the rows, which it does when each
+// comment's anchor looks through every row again for the rows with a height
+// of their own after the row the number added.
+void BM_BuildCommentPerRowAndSave(benchmark::State& state) { BuildPerRowAndSave(state, false); }
 BENCHMARK(BM_BuildCommentPerRowAndSave)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same with a height of its own given to each row before its comment:
-// the comment's anchor is placed right after the row's height changed.
-void BM_BuildHeightAndCommentPerRowAndSave(benchmark::State& state) {
-  const auto rows = static_cast<int32_t>(state.range(0));
-  const auto saved =
-      std::filesystem::temp_directory_path() / ("dravix_bench_built_heights_" + std::to_string(::getpid()) + ".xlsx");
-  int32_t read = 0;
-  for (auto _ : state) {
-    dzv::TDzvSpreadsheet book;
-    book.NewFile(1);
-    for (int32_t r = 1; r <= rows; ++r) {
-      book.SetCellNumber(r, 1, r, -1);
-      book.SetRowHeight(r, 240 + r % 7 * 20);
-      book.SetCommentText(r, 2, nullptr, u"Comment " + plat::IntToStr(r));
-    }
-    read = book.GetCommentRowCount();
-    std::filesystem::remove(saved);
-    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
-  }
-  std::filesystem::remove(saved);
-  if (read != rows) state.SkipWithError("not every comment was added");
-  state.counters["rows"] = rows;
-  state.counters["us_per_row"] = benchmark::Counter(
-      static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["peak_MB"] = PeakMegabytes();
-}
+// Nor when the comment's anchor is placed right after its row's height
+// changed, which makes the sheet's sums of heights again if it asks them.
+void BM_BuildHeightAndCommentPerRowAndSave(benchmark::State& state) { BuildPerRowAndSave(state, true); }
 BENCHMARK(BM_BuildHeightAndCommentPerRowAndSave)
     ->Arg(10000)
     ->Arg(40000)
