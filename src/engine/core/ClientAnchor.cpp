@@ -254,6 +254,9 @@ class TRowSizes {
   }
   // The sizes of rows 1 to row - 1 added up from 0 one after another.
   double SizesBefore(int32_t row) const;
+  // The steps a walk down the rows takes before it asks for the sums: a few
+  // where asking would make them again.
+  int64_t StepsBeforeSums() const { return workbook_.RowHeightSumsReady() ? 0 : kShortWalkCells; }
 
  private:
   const IRowColSize& workbook_;
@@ -337,7 +340,7 @@ double TColSizes::AddSizesOf(int32_t col) const {
 double TRowSizes::SizesBefore(int32_t row) const {
   // The sums hold the rows up to the sheet's last; the walk takes the rows
   // past it at the default height too, and the first few rows alike.
-  if (row > kShortWalkCells && row <= DzvConsts::MaxRow() + 2 && Sums() != nullptr)
+  if ((row > kShortWalkCells || workbook_.RowHeightSumsReady()) && row <= DzvConsts::MaxRow() + 2 && Sums() != nullptr)
     return Sums()->SizesBefore(row, defaultHeight_, divisor_);
   return AddSizes(0.0, 1, row, *this, [&](int32_t r) { return Run(r); });
 }
@@ -380,15 +383,15 @@ bool WalkAfter(int32_t& cell, double& remaining, double extent, int32_t limit, S
 }
 
 // The first pixel walk: how far an object of the given extent reaches from
-// offset `start` into `first`. Returns the far cell and its offset. A walk
-// of a few steps goes cell by cell; a longer one takes the jumps (jumpsOf()
-// gives them, or null) where they settle it.
+// offset `start` into `first`. Returns the far cell and its offset. The walk
+// goes cell by cell for up to walkFirst steps; a longer one takes the jumps
+// (jumpsOf() gives them, or null) where they settle it.
 template <typename Size, typename Run, typename Jumps>
 std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
-                                      Size size, Run run, Jumps jumpsOf) {
+                                      Size size, Run run, Jumps jumpsOf, int64_t walkFirst) {
   int32_t cell = first;
   double remaining = size(cell) - start;
-  if (!WalkAfter(cell, remaining, extent, limit, size, run, kShortWalkCells)) {
+  if (!WalkAfter(cell, remaining, extent, limit, size, run, walkFirst)) {
     const double firstRemaining = size(first) - start;
     // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
     if (const TWidthJumps* jumps = jumpsOf()) {
@@ -441,9 +444,10 @@ struct TAxis {
 
 template <typename Size, typename Run, typename Jumps>
 TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
-                Size size, Run run, Jumps jumpsOf) {
+                Size size, Run run, Jumps jumpsOf, int64_t walkFirst = 0) {
   TAxis axis{first, offset, 0, 0};
-  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run, jumpsOf);
+  std::tie(axis.Second, axis.Offset2) =
+      FindAfter(first, start, extent, last + 1, denominator, size, run, jumpsOf, walkFirst);
   if (axis.Second > last) {
     std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run, jumpsOf());
     axis.Second = last;
@@ -513,7 +517,8 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
                                  if (!rowJumps)
                                    if (const std::optional<TWidthJumps> made = rowSizes.Jumps()) rowJumps.emplace(*made);
                                  return rowJumps ? &*rowJumps : nullptr;
-                               });
+                               },
+                               rowSizes.StepsBeforeSums());
   const std::optional<TWidthJumps> jumps = colWidth.Jumps();
   const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
                                [&](int32_t c) { return colWidth.Run(c); },
