@@ -10,11 +10,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -99,10 +101,9 @@ void BM_OpenAndSaveCommentPerRow(benchmark::State& state) {
 BENCHMARK(BM_OpenAndSaveCommentPerRow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A new book filled through the workbook object, a number and a comment a
-// row, then saved as .xlsx: the cost a row should not grow with the rows,
-// which it does when each comment's anchor looks through every row again
-// for the rows with a height of their own after the row the number added.
-void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
+// row (with heights, a height of its own set on the row between the two),
+// then saved as .xlsx. The time a row is the figure.
+void BuildPerRowAndSave(benchmark::State& state, bool heights) {
   const auto rows = static_cast<int32_t>(state.range(0));
   const auto saved =
       std::filesystem::temp_directory_path() / ("dravix_bench_built_comments_" + std::to_string(::getpid()) + ".xlsx");
@@ -112,6 +113,7 @@ void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
     book.NewFile(1);
     for (int32_t r = 1; r <= rows; ++r) {
       book.SetCellNumber(r, 1, r, -1);
+      if (heights) book.SetRowHeight(r, 240 + r % 7 * 20);
       book.SetCommentText(r, 2, nullptr, u"Comment " + plat::IntToStr(r));
     }
     read = book.GetCommentRowCount();
@@ -125,7 +127,60 @@ void BM_BuildCommentPerRowAndSave(benchmark::State& state) {
       static_cast<double>(rows) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["peak_MB"] = PeakMegabytes();
 }
+
+// The cost a row should not grow with the rows, which it does when each
+// comment's anchor looks through every row again for the rows with a height
+// of their own after the row the number added.
+void BM_BuildCommentPerRowAndSave(benchmark::State& state) { BuildPerRowAndSave(state, false); }
 BENCHMARK(BM_BuildCommentPerRowAndSave)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Nor when the comment's anchor is placed right after its row's height
+// changed, which makes the sheet's sums of heights again if it asks them.
+void BM_BuildHeightAndCommentPerRowAndSave(benchmark::State& state) { BuildPerRowAndSave(state, true); }
+BENCHMARK(BM_BuildHeightAndCommentPerRowAndSave)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// An opened sheet of 100,000 rows of heights of their own (made once by
+// openpyxl); each edit sets the height of a row spread over the sheet, then
+// puts a comment on it. The open is outside the time; the cost an edit
+// should not grow with the rows.
+void BM_SetHeightThenCommentOnOpenedSheet(benchmark::State& state) {
+  constexpr int32_t kRows = 100000;
+  const auto edits = static_cast<int32_t>(state.range(0));
+  const auto& path = MadeWorkbook("own_heights", kRows,
+                                  "for i in range(int(sys.argv[2])):\n"
+                                  "    sheet.cell(row=1 + i, column=1).value = i\n"
+                                  "    sheet.row_dimensions[1 + i].height = 12 + i % 9\n");
+  const double peakBefore = PeakMegabytes();
+  int32_t read = 0, lastRow = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto book = std::make_unique<dzv::TDzvSpreadsheet>();
+    book->OpenFile(plat::FromUtf8(path.string()));
+    state.ResumeTiming();
+    for (int32_t e = 0; e < edits; ++e) {
+      const int32_t row = 1 + static_cast<int32_t>((int64_t{e} * 7919) % kRows);
+      lastRow = std::max(lastRow, row);
+      book->SetRowHeight(row, 300 + e % 5 * 40);
+      book->SetCommentText(row, 2, nullptr, u"Comment " + plat::IntToStr(e));
+    }
+    state.PauseTiming();
+    read = book->GetCommentRowCount();
+    book.reset();
+    state.ResumeTiming();
+  }
+  if (read != lastRow) state.SkipWithError("the comments were not added");  // the rows up to the last comment
+  state.counters["edits"] = edits;
+  state.counters["us_per_edit"] = benchmark::Counter(
+      static_cast<double>(edits) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_growth_MB"] = PeakMegabytes() - peakBefore;
+}
+BENCHMARK(BM_SetHeightThenCommentOnOpenedSheet)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenpyxlLoadAndSave(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl_peak.txt";

@@ -766,8 +766,14 @@ void TCellList::RowRecordsAround(int32_t row, int32_t& before, int32_t& after) c
   }
 }
 
+TCellList::THeightSumsKey TCellList::HeightSumsKey(int32_t maxRow) const {
+  return {RowsVersion(), TRowHeightsGeneration::Current(), Count(), maxRow};
+}
+
+bool TCellList::RowHeightSumsReady(int32_t maxRow) const { return HeightSumsKey(maxRow) == heightSumsKey_; }
+
 const TRowHeightSums& TCellList::RowHeightSums(int32_t maxRow) const {
-  const THeightSumsKey key{RowsVersion(), TRowHeightsGeneration::Current(), Count(), maxRow};
+  const THeightSumsKey key = HeightSumsKey(maxRow);
   if (key == heightSumsKey_) return heightSums_;
   TRowHeightSums sums;
   const int32_t last = std::min(Count() - 1, maxRow);

@@ -166,6 +166,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // row maxRow + 1 (0-based maxRow); made again when rows, their records or
   // the records' heights have changed since.
   const TRowHeightSums& RowHeightSums(int32_t maxRow) const;
+  // Whether RowHeightSums(maxRow) answers without making the sums again.
+  bool RowHeightSumsReady(int32_t maxRow) const;
   TRowRecord& EnsureRowRecord(int32_t row);
   // Every row from firstRow to lastRow that holds cells gets a ROW record.
   void EnsureRowRecords(int32_t firstRow, int32_t lastRow = std::numeric_limits<int32_t>::max());
@@ -280,6 +282,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   };
   mutable TRowHeightSums heightSums_;
   mutable THeightSumsKey heightSumsKey_;
+  THeightSumsKey HeightSumsKey(int32_t maxRow) const;
 };
 
 // Orders and compares cell values with texts compared ignoring case.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -221,9 +222,16 @@ class TBinRecordLoader : public TBaseRecordLoader {
     int64_t Stream = -1;
   };
   virtual TSectionBytes SectionBytes() const { return {}; }
-  static TSectionBytes SectionBytesAt(const TWorkbookGlobals* globals, int64_t position, int64_t streamSize);
+  TSectionBytes SectionBytesAt(const TWorkbookGlobals* globals, int64_t position, int64_t streamSize) const;
 
  private:
+  // The stream offsets of the BOUNDSHEET records of sheetStartsOf_ read so
+  // far (the first sheetStartsSeen_ of them), in order, so that the end of
+  // a sheet's substream is found without looking through every sheet.
+  mutable std::set<int64_t> sheetStarts_;
+  mutable int32_t sheetStartsSeen_ = 0;
+  mutable const TWorkbookGlobals* sheetStartsOf_ = nullptr;
+
   // A sheet's DIMENSIONS reserves its row index ahead of the rows, but no
   // more than its substream's bytes can fill, within one bound for the
   // whole workbook.

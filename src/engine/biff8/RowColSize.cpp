@@ -97,6 +97,10 @@ void RowColSize::ColRun(int32_t col, int32_t& first, int32_t& last) const {
 
 const TColumnWidthSums* RowColSize::GetColumnWidthSums() const { return &sheet_.ColInfo.WidthSums(); }
 
+bool RowColSize::RowHeightSumsReady() const {
+  return sheet_.Cells && sheet_.Cells->RowHeightSumsReady(DzvConsts::MaxRow());
+}
+
 const TRowHeightSums* RowColSize::GetRowHeightSums() const {
   return sheet_.Cells ? &sheet_.Cells->RowHeightSums(DzvConsts::MaxRow()) : nullptr;
 }

@@ -71,6 +71,7 @@ class RowColSize final : public TRefCountObject, public IRowColSize {
   void ColRun(int32_t col, int32_t& first, int32_t& last) const override;
   const TColumnWidthSums* GetColumnWidthSums() const override;
   const TRowHeightSums* GetRowHeightSums() const override;
+  bool RowHeightSumsReady() const override;
   TCachedFontWidth GetCachedFontWidth() const override;
   void SetCachedFontWidth(const TCachedFontWidth& value) override;
   int32_t GetDefaultColWidth() const override;

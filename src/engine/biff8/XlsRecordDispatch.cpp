@@ -242,13 +242,20 @@ void TXlsRecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> record) {
 }
 
 TBinRecordLoader::TSectionBytes TBinRecordLoader::SectionBytesAt(const TWorkbookGlobals* globals, int64_t position,
-                                                                 int64_t streamSize) {
+                                                                 int64_t streamSize) const {
   TSectionBytes bytes{std::max<int64_t>(streamSize - position, 0), streamSize};
   if (globals == nullptr) return bytes;
-  for (int32_t i = 0; i < globals->BoundSheets.Count(); ++i) {
-    const int64_t start = globals->BoundSheets.Sheet(i)->GetStreamPosition();
-    if (start > position) bytes.Section = std::min(bytes.Section, start - position);
+  const TBoundSheetList& sheets = globals->BoundSheets;
+  if (globals != sheetStartsOf_ || sheets.Count() < sheetStartsSeen_) {
+    sheetStarts_.clear();
+    sheetStartsSeen_ = 0;
+    sheetStartsOf_ = globals;
   }
+  // BOUNDSHEET records read since the last question, wherever they stood.
+  for (; sheetStartsSeen_ < sheets.Count(); ++sheetStartsSeen_)
+    sheetStarts_.insert(sheets.Sheet(sheetStartsSeen_)->GetStreamPosition());
+  if (const auto next = sheetStarts_.upper_bound(position); next != sheetStarts_.end())
+    bytes.Section = std::min(bytes.Section, *next - position);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -243,25 +244,35 @@ class TColSizes {
 class TRowSizes {
  public:
   TRowSizes(const IRowColSize& workbook, double divisor)
-      : workbook_(workbook),
-        divisor_(divisor),
-        sums_(workbook.GetRowHeightSums()),
-        defaultHeight_(workbook.GetDefaultRowHeight()) {}
+      : workbook_(workbook), divisor_(divisor), defaultHeight_(workbook.GetDefaultRowHeight()) {}
 
   double operator()(int32_t row) const { return ExcelMetrics::RowHeightUnits(workbook_, row) / divisor_; }
   TCellRun Run(int32_t row) const { return DefaultRowRun(workbook_, row); }
   std::optional<TWidthJumps> Jumps() const {
-    if (sums_ == nullptr) return std::nullopt;
-    return TWidthJumps(*sums_, defaultHeight_, divisor_, true);
+    if (Sums() == nullptr) return std::nullopt;
+    return TWidthJumps(*Sums(), defaultHeight_, divisor_, true);
   }
   // The sizes of rows 1 to row - 1 added up from 0 one after another.
   double SizesBefore(int32_t row) const;
+  // The steps a walk down the rows takes before it asks for the sums: a few
+  // where asking would make them again.
+  int64_t StepsBeforeSums() const { return workbook_.RowHeightSumsReady() ? 0 : kShortWalkCells; }
 
  private:
   const IRowColSize& workbook_;
   double divisor_;
-  const TRowHeightSums* sums_;
   int32_t defaultHeight_;
+  // The sheet's sums, asked for only by a walk over many rows: after an
+  // edit of the rows they are made again, which costs every row.
+  mutable const TRowHeightSums* sums_ = nullptr;
+  mutable bool sumsAsked_ = false;
+  const TRowHeightSums* Sums() const {
+    if (!sumsAsked_) {
+      sums_ = workbook_.GetRowHeightSums();
+      sumsAsked_ = true;
+    }
+    return sums_;
+  }
 };
 
 // How many whole cells of one size an extent passes at once, leaving two
@@ -328,8 +339,9 @@ double TColSizes::AddSizesOf(int32_t col) const {
 
 double TRowSizes::SizesBefore(int32_t row) const {
   // The sums hold the rows up to the sheet's last; the walk takes the rows
-  // past it at the default height too.
-  if (sums_ != nullptr && row <= DzvConsts::MaxRow() + 2) return sums_->SizesBefore(row, defaultHeight_, divisor_);
+  // past it at the default height too, and the first few rows alike.
+  if ((row > kShortWalkCells || workbook_.RowHeightSumsReady()) && row <= DzvConsts::MaxRow() + 2 && Sums() != nullptr)
+    return Sums()->SizesBefore(row, defaultHeight_, divisor_);
   return AddSizes(0.0, 1, row, *this, [&](int32_t r) { return Run(r); });
 }
 
@@ -347,20 +359,13 @@ double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double de
   return result;
 }
 
-// The first pixel walk: how far an object of the given extent reaches from
-// offset `start` into `first`. Returns the far cell and its offset.
+// FindAfter's walk cell by cell (a run of cells of one size at once) from
+// cell, remaining being what the cells up to it hold past the start, for at
+// most `steps` steps: whether it reached the extent or the limit.
 template <typename Size, typename Run>
-std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
-                                      Size size, Run run, const TWidthJumps* jumps) {
-  int32_t cell = first;
-  double remaining = size(cell) - start;
-  // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
-  if (jumps != nullptr && extent > remaining && cell <= limit) {
-    if (const auto jumped = jumps->After(first, remaining, extent, limit, limit - 1, denominator)) return *jumped;
-    if (first == 1 && start == 0)
-      if (const auto exact = jumps->AfterFromFirst(extent, limit, denominator)) return *exact;
-  }
+bool WalkAfter(int32_t& cell, double& remaining, double extent, int32_t limit, Size size, Run run, int64_t steps) {
   while (extent > remaining && cell <= limit) {
+    if (steps-- <= 0) return false;
     if (cell < limit) {
       const double nextSize = size(cell + 1);
       const int64_t skip =
@@ -373,6 +378,29 @@ std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent
     }
     cell++;
     remaining += size(cell);
+  }
+  return true;
+}
+
+// The first pixel walk: how far an object of the given extent reaches from
+// offset `start` into `first`. Returns the far cell and its offset. The walk
+// goes cell by cell for up to walkFirst steps; a longer one takes the jumps
+// (jumpsOf() gives them, or null) where they settle it.
+template <typename Size, typename Run, typename Jumps>
+std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
+                                      Size size, Run run, Jumps jumpsOf, int64_t walkFirst) {
+  int32_t cell = first;
+  double remaining = size(cell) - start;
+  if (!WalkAfter(cell, remaining, extent, limit, size, run, walkFirst)) {
+    const double firstRemaining = size(first) - start;
+    // Past limit - 1 the offset is not kept (SizeAlong moves the object back).
+    if (const TWidthJumps* jumps = jumpsOf()) {
+      if (const auto jumped = jumps->After(first, firstRemaining, extent, limit, limit - 1, denominator))
+        return *jumped;
+      if (first == 1 && start == 0)
+        if (const auto exact = jumps->AfterFromFirst(extent, limit, denominator)) return *exact;
+    }
+    WalkAfter(cell, remaining, extent, limit, size, run, std::numeric_limits<int64_t>::max());
   }
   const double cellSize = size(cell);
   const int32_t offset = cellSize == 0 ? 0 : RoundToInt((cellSize - (remaining - extent)) / cellSize * denominator);
@@ -414,13 +442,14 @@ struct TAxis {
   int32_t First, Offset1, Second, Offset2;
 };
 
-template <typename Size, typename Run>
+template <typename Size, typename Run, typename Jumps>
 TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
-                Size size, Run run, const TWidthJumps* jumps = nullptr) {
+                Size size, Run run, Jumps jumpsOf, int64_t walkFirst = 0) {
   TAxis axis{first, offset, 0, 0};
-  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run, jumps);
+  std::tie(axis.Second, axis.Offset2) =
+      FindAfter(first, start, extent, last + 1, denominator, size, run, jumpsOf, walkFirst);
   if (axis.Second > last) {
-    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run, jumps);
+    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run, jumpsOf());
     axis.Second = last;
     axis.Offset2 = static_cast<int32_t>(denominator) - 1;
   }
@@ -481,12 +510,19 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
   const TCellPoint p = PixelsToCell(row1, dy1, col1, dx1, wb, true);
 
   const TRowSizes rowSizes(wb, 15.0);  // as ExcelMetrics::RowHeightPixels
-  const std::optional<TWidthJumps> rowJumps = rowSizes.Jumps();
+  std::optional<TWidthJumps> rowJumps;
   const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
-                               [&](int32_t r) { return DefaultRowRun(wb, r); }, rowJumps ? &*rowJumps : nullptr);
+                               [&](int32_t r) { return DefaultRowRun(wb, r); },
+                               [&]() -> const TWidthJumps* {
+                                 if (!rowJumps)
+                                   if (const std::optional<TWidthJumps> made = rowSizes.Jumps()) rowJumps.emplace(*made);
+                                 return rowJumps ? &*rowJumps : nullptr;
+                               },
+                               rowSizes.StepsBeforeSums());
   const std::optional<TWidthJumps> jumps = colWidth.Jumps();
   const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth,
-                               [&](int32_t c) { return colWidth.Run(c); }, jumps ? &*jumps : nullptr);
+                               [&](int32_t c) { return colWidth.Run(c); },
+                               [&]() -> const TWidthJumps* { return jumps ? &*jumps : nullptr; });
   a.Row1 = rows.First;
   a.SetDy1(rows.Offset1);
   a.Row2 = rows.Second;

@@ -63,6 +63,12 @@ class TColumnWidthSums {
   int32_t RunOf(int32_t col) const;
 };
 
+// Walks over at most this many cells (or runs of cells of one size) go one
+// at a time without the sums: the sums of a sheet's rows are made again
+// after an edit of its rows, over every row, and an object a few rows tall
+// placed right after the edit need not wait for that.
+inline constexpr int32_t kShortWalkCells = 64;
+
 // Row heights go in the same runs: rows 1-based, heights in twentieths of a
 // point, a hidden row 0, the rows without a height of their own the default.
 using TRowHeightSums = TColumnWidthSums;

@@ -87,6 +87,17 @@ double ColWidthPixels(IRowColSize& workbook, int32_t col) {
   return ColWidthUnits(workbook, col) / ColMultDisplay(workbook);
 }
 
+double RowHeightPixelsShown(const IRowColSize& workbook, int32_t row) {
+  if (row >= 1 && row <= DzvConsts::MaxRow() + 1 && !workbook.IsEmptyRow(row))
+    return workbook.GetRowHeight(row, false) / 15.0;
+  return workbook.GetDefaultRowHeight() / 15.0;
+}
+
+double ColWidthPixelsShown(IRowColSize& workbook, int32_t col) {
+  if (col >= 1 && col <= DzvConsts::MaxColumn() + 1) return workbook.GetColWidth(col, false) / ColMultDisplay(workbook);
+  return ColWidthPixels(workbook, col);
+}
+
 double RowHeightPoints(const IRowColSize& workbook, int32_t row) {
   return RowHeightUnits(workbook, row) / (RowMultDisplay(workbook) * 100.0 / 72.0);
 }

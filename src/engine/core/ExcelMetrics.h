@@ -35,6 +35,10 @@ double ColWidthUnits(const IRowColSize& workbook, int32_t col);
 double ColWidthPixels(IRowColSize& workbook, int32_t col);
 double RowHeightPoints(const IRowColSize& workbook, int32_t row);
 double ColWidthPoints(IRowColSize& workbook, int32_t col);
+// The size in pixels a row or column has when shown, hidden or not: what
+// the offset of an object's corner in a hidden cell is a part of.
+double RowHeightPixelsShown(const IRowColSize& workbook, int32_t row);
+double ColWidthPixelsShown(IRowColSize& workbook, int32_t col);
 
 int32_t CharsToColWidth(double chars);
 int32_t ColWidthToChars(int32_t width);

@@ -51,6 +51,9 @@ class IRowColSize {
   // added up, with GetDefaultRowHeight for the rows without a height of
   // their own. Here none: walks go row by row.
   virtual const TRowHeightSums* GetRowHeightSums() const { return nullptr; }
+  // Whether GetRowHeightSums answers without making the sums again, as it
+  // does after an edit of the rows, over every row.
+  virtual bool RowHeightSumsReady() const { return false; }
   virtual TCachedFontWidth GetCachedFontWidth() const = 0;
   virtual void SetCachedFontWidth(const TCachedFontWidth& value) = 0;
   virtual int32_t GetDefaultColWidth() const = 0;

@@ -31,6 +31,9 @@ const TColumnWidthSums* TSheetAnchorSizes::ColWidthSums(int32_t& defaultSize) co
   defaultSize = sheet_.ColInfo.GetDefaultColWidth();
   return &sheet_.ColInfo.WidthSums();
 }
+bool TSheetAnchorSizes::RowHeightSumsReady() const {
+  return sheet_.Cells && sheet_.Cells->RowHeightSumsReady(DzvConsts::MaxRow());
+}
 const TRowHeightSums* TSheetAnchorSizes::RowHeightSums(int32_t& defaultSize) const {
   if (!sheet_.Cells) return nullptr;
   defaultSize = SheetSizes::DefaultRowHeightEx(sheet_, false);
@@ -81,9 +84,11 @@ struct TAxis {
     return std::clamp(first, 0, i);
   }
   // The sizes of cells begin to end - 1 added up from the sheet's sums, when
-  // it keeps them and they hold those cells.
+  // it keeps them and they hold those cells; a few rows are walked where the
+  // row sums would be made again.
   bool SumOf(int32_t begin, int32_t end, int64_t& sum) const {
     if (begin < 0 || end <= begin || end > (Rows ? DzvConsts::MaxRow() : DzvConsts::MaxColumn()) + 1) return false;
+    if (Rows && end - begin <= kShortWalkCells && !Sheet.RowHeightSumsReady()) return false;
     int32_t defaultSize = 0;
     const TColumnWidthSums* sums = Rows ? Sheet.RowHeightSums(defaultSize) : Sheet.ColWidthSums(defaultSize);
     if (sums == nullptr) return false;

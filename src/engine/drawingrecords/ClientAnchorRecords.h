@@ -41,6 +41,8 @@ class IAnchorSheet {
   // without one of their own in defaultSize; none here: walks go cell by cell.
   virtual const TColumnWidthSums* ColWidthSums(int32_t& /*defaultSize*/) const { return nullptr; }
   virtual const TRowHeightSums* RowHeightSums(int32_t& /*defaultSize*/) const { return nullptr; }
+  // Whether RowHeightSums answers without making the sums again.
+  virtual bool RowHeightSumsReady() const { return false; }
 };
 
 // The sizes of a sheet of the record model (an xls sheet).
@@ -54,6 +56,7 @@ class TSheetAnchorSizes final : public IAnchorSheet {
   void ColRun(int32_t col, int32_t& first, int32_t& last) const override;
   const TColumnWidthSums* ColWidthSums(int32_t& defaultSize) const override;
   const TRowHeightSums* RowHeightSums(int32_t& defaultSize) const override;
+  bool RowHeightSumsReady() const override;
 
  private:
   const TSheet& sheet_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/biff8/RowColSize.h"
@@ -15,6 +16,8 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
+#include "engine/core/DzvMath.h"
+#include "engine/core/ExcelMetrics.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
@@ -463,6 +466,26 @@ namespace {
 // further, so that nothing after it overflows or walks the cells up to it.
 int32_t MarkerCell(int32_t cell, int32_t last) { return std::clamp(cell, -1, last + 2) + 1; }
 
+// A marker's offset into a hidden column (row), whose corner lies where the
+// hidden cell does: dx in 1/1,024 of the column's width as shown (dy in
+// 1/255 of the row's height), so that the marker keeps its cell and offset;
+// nothing where the cell is shown, has no size, or the offset passes it.
+struct THiddenOffsets {
+  std::optional<int32_t> Dx, Dy;
+};
+THiddenOffsets HiddenCellOffsets(IRowColSize& sizes, int32_t row, double rowOffset, int32_t col, double colOffset) {
+  const auto part = [](double offset, double shown, int32_t denominator) -> std::optional<int32_t> {
+    if (!(offset > 0) || !(shown > 0) || offset > shown) return std::nullopt;
+    return RoundToInt(offset / shown * denominator);
+  };
+  THiddenOffsets offsets;
+  if (col >= 1 && col <= DzvConsts::MaxColumn() + 1 && ExcelMetrics::ColWidthPixels(sizes, col) == 0)
+    offsets.Dx = part(colOffset, ExcelMetrics::ColWidthPixelsShown(sizes, col), 1024);
+  if (row >= 1 && row <= DzvConsts::MaxRow() + 1 && ExcelMetrics::RowHeightPixels(sizes, row) == 0)
+    offsets.Dy = part(rowOffset, ExcelMetrics::RowHeightPixelsShown(sizes, row), 255);
+  return offsets;
+}
+
 }  // namespace
 
 TXlsxDrawingLoader::TMarker TXlsxDrawingLoader::ReadMarker() {
@@ -502,15 +525,32 @@ void TXlsxDrawingLoader::SetAnchor(TSheet& sheet, TObjectProperties& object, int
   } else if (anchorKind == kXlsxOneCellAnchor) {
     anchorType = 2;
   }
+  // A corner in a hidden column or row is placed where the cell lies and
+  // keeps its offset in it, as read.
+  const bool cellMarkers = anchorKind != kXlsxAbsoluteAnchor;
+  double fromY = EmuToPixels(from.RowOff), fromX = EmuToPixels(from.ColOff);
+  const THiddenOffsets hiddenFrom =
+      cellMarkers ? HiddenCellOffsets(*sizes, from.Row, fromY, from.Col, fromX) : THiddenOffsets{};
+  if (hiddenFrom.Dx) fromX = 0;
+  if (hiddenFrom.Dy) fromY = 0;
+  THiddenOffsets hiddenTo;
   if (anchorKind == kXlsxAbsoluteAnchor || anchorKind == kXlsxOneCellAnchor) {
     if (read.Cx > 0 && read.Cy > 0 && from.Row > 0 && from.Col > 0)
-      anchor = TClientAnchor::CreateFromSize(anchorType, from.Row, EmuToPixels(from.RowOff), from.Col,
-                                             EmuToPixels(from.ColOff), EmuToPixels(read.Cy), EmuToPixels(read.Cx),
-                                             sizes.get());
+      anchor = TClientAnchor::CreateFromSize(anchorType, from.Row, fromY, from.Col, fromX, EmuToPixels(read.Cy),
+                                             EmuToPixels(read.Cx), sizes.get());
   } else if (from.Row > 0 && read.To.Row > 0 && from.Col > 0 && read.To.Col > 0) {
-    anchor = TClientAnchor::CreateFromPoints(anchorType, from.Row, EmuToPixels(from.RowOff), from.Col,
-                                             EmuToPixels(from.ColOff), read.To.Row, EmuToPixels(read.To.RowOff),
-                                             read.To.Col, EmuToPixels(read.To.ColOff), sizes.get(), true);
+    double toY = EmuToPixels(read.To.RowOff), toX = EmuToPixels(read.To.ColOff);
+    hiddenTo = HiddenCellOffsets(*sizes, read.To.Row, toY, read.To.Col, toX);
+    if (hiddenTo.Dx) toX = 0;
+    if (hiddenTo.Dy) toY = 0;
+    anchor = TClientAnchor::CreateFromPoints(anchorType, from.Row, fromY, from.Col, fromX, read.To.Row, toY,
+                                             read.To.Col, toX, sizes.get(), true);
+  }
+  if (!anchor.IsNull()) {
+    if (hiddenFrom.Dx && anchor.Col1 == from.Col) anchor.SetDx1(*hiddenFrom.Dx);
+    if (hiddenFrom.Dy && anchor.Row1 == from.Row) anchor.SetDy1(*hiddenFrom.Dy);
+    if (hiddenTo.Dx && anchor.Col2 == read.To.Col) anchor.SetDx2(*hiddenTo.Dx);
+    if (hiddenTo.Dy && anchor.Row2 == read.To.Row) anchor.SetDy2(*hiddenTo.Dy);
   }
   if (anchor.IsNull()) {
     object.Anchor = anchor;

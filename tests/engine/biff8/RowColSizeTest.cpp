@@ -467,5 +467,55 @@ TEST(RowColSize, AnchorsDownRowsOfTheirOwnHeightsAreAsWalked) {
   }
 }
 
+// Every sequence of three row edits (a row added after the last, rows
+// inserted, rows deleted, a height set, a row hidden, a row shown), each
+// at a row far enough down that a walk from the first row passes many rows
+// and followed by what placing a comment there asks: its box sized from the
+// row above, the saved positions between the row and the rows about it; and
+// by a picture sized down from the first row to the edited row's end and
+// from rows far above it. Each comes out as the walk one row at a time
+// makes it, with the sheet's sums of heights made before each edit (by a
+// walk over many rows) or left as they were.
+TEST(RowColSize, RowEditsFollowedByCommentsAndPicturesAreAsWalked) {
+  SetFileFormatMode(0);
+  constexpr int32_t kRows = 300;
+  const int32_t maxCol = DzvConsts::MaxColumn();
+  const auto edit = [&](TCellList& cells, int32_t kind, int32_t row) {
+    switch (kind) {
+      case 0: cells.SetCellFromNumber(cells.Count(), 0, 15, 1); break;
+      case 1: cells.InsertAndCopyRange(TXlsCellRange::Create(row, 0, row, maxCol), 0, row, 0, 2, 0, 2, nullptr); break;
+      case 2: cells.DeleteRange(TXlsCellRange::Create(row, 0, row + 2, maxCol), 1, nullptr, 0); break;
+      case 3: cells.SetRowHeight(row, 777); break;
+      case 4: cells.EnsureRowRecord(row).SetHidden(true); break;
+      default: cells.EnsureRowRecord(row).SetHidden(false); break;
+    }
+  };
+  const int32_t editedRows[] = {150, 100, 250};  // 0-based; rows 100 and 250 start hidden
+  for (bool sumsMade : {false, true})
+    for (int32_t sequence = 0; sequence < 6 * 6 * 6; ++sequence) {
+      TSheetFixture f;
+      TCellList& cells = *f.Sheet.Cells;
+      for (int32_t r = 0; r < kRows; ++r) cells.SetRowHeight(r, 200 + (r * 37) % 400);
+      for (int32_t r = 0; r < kRows; r += 50) cells.EnsureRowRecord(r).SetHidden(true);
+      auto sizes = RowColSize::Create(100, f.Sheet, 1, 1);
+      TCellByCell single(*sizes);
+      for (int32_t step = 0, kinds = sequence; step < 3; ++step, kinds /= 6) {
+        const int32_t kind = kinds % 6, row = editedRows[step];
+        SCOPED_TRACE(::testing::Message() << "sequence " << sequence << " step " << step << " edit " << kind
+                                          << " row " << row << (sumsMade ? " sums made" : ""));
+        if (sumsMade) (void)TClientAnchor::CreateFromSize(0, 1, 0, 1, 0, 1e5, 20, sizes.get());
+        edit(cells, kind, row);
+        // 1-based from here: the comment's row is the edited one.
+        const int32_t at = row + 1;
+        ExpectSizedAsCellByCell(*sizes, single, at - 1, 8, 3, 14, 75, 130);
+        ExpectSizedAsCellByCell(*sizes, single, 1, 0, 1, 0, RowPixelsBefore(single, at + 1), 20);
+        ExpectSizedAsCellByCell(*sizes, single, at - 90, 3, 1, 0, RowPixelsBefore(single, at + 2) -
+                                                                RowPixelsBefore(single, at - 90), 20);
+        ExpectSizedAsCellByCell(*sizes, single, at - 3, 0, 1, 0, 400, 20);
+        ExpectOffsetsAsWalked(f.Sheet, {0, row - 100, row - 2, row - 1, row, row + 1, row + 4, kRows + 10}, {0});
+      }
+    }
+}
+
 }  // namespace
 }  // namespace dzv::biff8test

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
@@ -50,6 +51,7 @@
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
+#include "support/Office.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -861,6 +863,46 @@ TEST(XlsxDrawingLoader, XlsxwriterPicturesSavedAsXls) {
   std::sort(found.begin(), found.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, found);
+}
+
+// A picture whose one-cell anchor starts 4 pixels (38,100 EMU) into the
+// hidden column M (0-based 12), at row 6, keeps that cell and offset in both
+// saves: with M shown again, LibreOffice places it in M, about 4 pixels in
+// (LibreOffice measures columns a little differently), not in N.
+TEST(XlsxDrawingLoader, PictureInHiddenColumnKeepsItsCellInBothSaves) {
+  const TempDir dir;
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataFile("op_anchor_sizes.xlsx").string()));
+  book.AllowOverwritingFiles = true;
+  const std::string script = std::string(DVX_SOURCE_DIR) + "/tests/engine/drawingrecords/show_column.py";
+  const std::pair<std::string, TFileFormats> saves[] = {{"xlsx", TFileFormats::Xlsx}, {"xls", TFileFormats::Xls}};
+  std::string shownFiles;
+  for (const auto& [extension, format] : saves) {
+    const auto saved = dir / ("saved." + extension);
+    book.SaveToFile(plat::FromUtf8(saved.string()), format, u'\t', nullptr);
+    const auto shown = dir / ("shown_" + extension + "." + extension);
+    const auto showing = RunCommand(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(saved) + " " + Quote(shown) + " 12");
+    ASSERT_EQ(0, showing.ExitCode) << "column M is not hidden alone in the ." << extension << " save " << showing.Output;
+    shownFiles += " " + Quote(shown);
+  }
+  const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
+                                    Quote(dir / "lo") + shownFiles);
+  ASSERT_EQ(0, converted.ExitCode) << converted.Output;
+  for (const auto& [extension, format] : saves) {
+    SCOPED_TRACE(extension);
+    const auto read = RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
+                                 "for im in openpyxl.load_workbook(sys.argv[1]).active._images:\n"
+                                 "  f = im.anchor._from\n"
+                                 "  if f.row == 5: print(f.col, f.colOff, f.rowOff)\" " +
+                                 Quote(dir / "lo" / ("shown_" + extension + ".xlsx")));
+    ASSERT_EQ(0, read.ExitCode) << read.Output;
+    std::istringstream fields(read.Output);
+    int64_t col = -1, colOff = -1, rowOff = -1;
+    fields >> col >> colOff >> rowOff;
+    EXPECT_EQ(12, col) << read.Output;
+    EXPECT_NEAR(38100, colOff, 19050) << read.Output;
+    EXPECT_EQ(0, rowOff) << read.Output;
+  }
 }
 
 }  // namespace xlsx_drawing_loader_test
