@@ -1,5 +1,6 @@
 #include "engine/formulas/Aggregates.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -120,10 +121,24 @@ TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, T
     colAt[static_cast<size_t>(c)] =
         IncludeHidden || xls->GetColWidth(sheet, firstCol + c, true) != 0 ? visibleCols++ : -1;
 
-  const int32_t height = lastRow - firstRow + 1;
+  int32_t height = lastRow - firstRow + 1;
   if (int64_t(height) * visibleCols > kMaxAggregateElements) return Error(ErrNum);
-  TFormulaValueArray2 result = FormulaArrayCreate(height, visibleCols);
   const int32_t usedRows = xls->GetRowCountOnSheet(sheet);
+  if (state.RowClip && IncludeHidden && height > 1) {
+    TRowClip& clip = *state.RowClip;
+    // The rows past the first empty one after the used rows are all alike.
+    const int32_t readTo = lastRow > usedRows + 1 ? std::max(firstRow, usedRows + 1) : lastRow;
+    if (clip.FirstRow == 0) {
+      clip.FirstRow = firstRow;
+      clip.LastRow = lastRow;
+      clip.ReadTo = readTo;
+    } else if (clip.FirstRow != firstRow || clip.LastRow != lastRow || clip.ReadTo != readTo) {
+      clip.Mixed = true;
+    }
+    lastRow = readTo;
+    height = lastRow - firstRow + 1;
+  }
+  TFormulaValueArray2 result = FormulaArrayCreate(height, visibleCols);
   int32_t hiddenRows = 0;
   for (int32_t row = firstRow; row <= lastRow && row <= usedRows; ++row) {
     if (!IncludeHidden && xls->GetRowHeight(sheet, row, true) == 0) {

@@ -137,7 +137,14 @@ TFormulaValue TRangeParsedToken::CountWalk(TParsedTokenList& list, TWorkbookInfo
       SkipRest(list, count - i - 1);
       return v;
     }
-    if (v.IsArray()) v = aggregate.AggArray(v.Array);
+    if (v.IsArray()) {
+      v = aggregate.AggArray(v.Array);
+      // An error element of an array is AVERAGE's result.
+      if (average && v.IsError()) {
+        SkipRest(list, count - i - 1);
+        return v;
+      }
+    }
     if (v.IsAverage()) {
       total = total.Add(v.GetAsAverage());
       continue;

@@ -106,6 +106,7 @@ TFormulaValue TStatFoldAggregate::AggUnion(const TFormulaValue& left, const TFor
 }
 
 TFormulaValue TStatFoldAggregate::AggArray(const TFormulaValueArray2& array) const {
+  if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
   TRunning running;
   bool refused = false;
   ForEachElement(array, [&](const TSingleFormulaValue& e) {
@@ -225,15 +226,18 @@ class TMaxMinKAggregate final : public TBaseAggregate {
     for (const TFormulaValue* side : {&left, &right}) {
       if (side->IsError()) return Error(side->GetAsError());
       double x = 0;
-      if (side->IsArray())
-        AggArray(side->Array);
-      else if (ScalarNumber(*side, dates1904, x))
+      if (side->IsArray()) {
+        if (const TFormulaValue kept = AggArray(side->Array); kept.IsError()) return kept;
+      } else if (ScalarNumber(*side, dates1904, x)) {
         Keep(x);
+      }
     }
     return TFormulaValue();
   }
+  // An error element is the result, as an error cell of a range is.
   TFormulaValue AggArray(const TFormulaValueArray2& array) const override {
     Used = true;
+    if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
     ForEachElement(array, [&](const TSingleFormulaValue& e) {
       if (e.IsNumber()) Keep(e.Number);
       return true;
