@@ -181,4 +181,14 @@ TFormulaValue TArrayAggregate::AggUnion(const TFormulaValue& left, const TFormul
 
 TFormulaValue TArrayAggregate::AggArray(const TFormulaValueArray2& array) const { return TFormulaValue::FromArray(array); }
 
+TFormulaValue AggregateArray(const TBaseAggregate& aggregate, const TFormulaValueArray2& array,
+                             const TCalcState& state) {
+  if (!state.IgnoreErrors || !array) return aggregate.AggArray(array);
+  TFormulaValueArray2 kept = FormulaArrayCopy(array);
+  for (auto& row : *kept)
+    for (TSingleFormulaValue& e : row)
+      if (e.IsError()) e = TSingleFormulaValue();
+  return aggregate.AggArray(kept);
+}
+
 }  // namespace dzv

@@ -26,7 +26,7 @@ import openpyxl
 from openpyxl.utils.cell import range_boundaries, get_column_letter
 
 # Functions the file format stores with the prefix of its later additions.
-LATER_FUNCTIONS = ('TEXTJOIN', 'CONCAT', 'COTH', 'CSCH', 'SECH', 'ACOTH', 'IFS', 'SWITCH', 'IFNA')
+LATER_FUNCTIONS = ('TEXTJOIN', 'CONCAT', 'COTH', 'CSCH', 'SECH', 'ACOTH', 'IFS', 'SWITCH', 'IFNA', 'AGGREGATE')
 
 
 def stored_formula(text):
