@@ -64,6 +64,22 @@ Rows Stacked(const Rows& top, const Rows& bottom) {
   return r;
 }
 
+// Reading a cell may calculate its formula under the same state: rows past
+// the used ones stand for the rest only in the expression that asked, so
+// the clip is put aside while cells are read.
+class TRowClipPause {
+ public:
+  explicit TRowClipPause(TCalcState& state) : state_(state), clip_(std::exchange(state.RowClip, nullptr)) {}
+  ~TRowClipPause() { state_.RowClip = clip_; }
+  TRowClipPause(const TRowClipPause&) = delete;
+  TRowClipPause& operator=(const TRowClipPause&) = delete;
+  TRowClip* Clip() const { return clip_; }
+
+ private:
+  TCalcState& state_;
+  TRowClip* const clip_;
+};
+
 Rows SideBySide(const Rows& left, const Rows& right) {
   Rows r(left);
   for (size_t i = 0; i < r.size() && i < right.size(); ++i) r[i].insert(r[i].end(), right[i].begin(), right[i].end());
@@ -81,6 +97,7 @@ void OrderRange(int32_t& sheet1, int32_t& sheet2, int32_t& row1, int32_t& row2, 
 TFormulaValue TBaseErrAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                           int32_t firstSheet, int32_t lastSheet, int32_t firstRow, int32_t firstCol,
                                           int32_t lastRow, int32_t lastCol) const {
+  const TRowClipPause paused(state);
   if (!IsValidAddress(firstSheet, firstRow, firstCol) || !IsValidAddress(lastSheet, lastRow, lastCol) ||
       firstSheet != lastSheet)
     return Error(ErrValue);
@@ -104,6 +121,7 @@ TFormulaValue TErr2Aggregate::AggArray(const TFormulaValueArray2& array) const {
 TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
                                         int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
                                         int32_t lastCol) const {
+  const TRowClipPause paused(state);
   if (firstSheet != lastSheet) return Error(ErrValue);
   if (!IsValidAddress(firstSheet, firstRow, firstCol) || !IsValidAddress(lastSheet, lastRow, lastCol))
     return Error(ErrValue);
@@ -124,8 +142,8 @@ TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, T
   int32_t height = lastRow - firstRow + 1;
   if (int64_t(height) * visibleCols > kMaxAggregateElements) return Error(ErrNum);
   const int32_t usedRows = xls->GetRowCountOnSheet(sheet);
-  if (state.RowClip && IncludeHidden && height > 1) {
-    TRowClip& clip = *state.RowClip;
+  if (paused.Clip() && IncludeHidden && height > 1) {
+    TRowClip& clip = *paused.Clip();
     // The rows past the first empty one after the used rows are all alike.
     const int32_t readTo = lastRow > usedRows + 1 ? std::max(firstRow, usedRows + 1) : lastRow;
     if (clip.FirstRow == 0) {

@@ -109,10 +109,16 @@ TFormulaValue ArrayArgumentValue(TParsedTokenList& list, TWorkbookInfo& info, TC
   const bool substitutes = state.RowInputCell.IsSet() || state.ColInputCell.IsSet() || state.DataTableRow > 0;
   if (tallRows && !state.RowClip && !substitutes && ElementWiseOverReferences(list, position)) {
     TRowClip clip;
-    state.RowClip = &clip;
-    list.SetPosition(position);
-    TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
-    state.RowClip = nullptr;
+    TFormulaValue v;
+    {
+      struct TScope {
+        TCalcState& State;
+        ~TScope() { State.RowClip = nullptr; }
+      } scope{state};
+      state.RowClip = &clip;
+      list.SetPosition(position);
+      v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+    }
     if (!clip.Mixed && clip.ReadTo == clip.LastRow) return v;
     if (!clip.Mixed && v.IsArray() && RowsOf(v.Array) == clip.ReadTo - clip.FirstRow + 1) {
       *tallRows = clip.LastRow - clip.FirstRow + 1;
