@@ -277,8 +277,8 @@ TEST_F(ChoiceAndLookup, ExactMatchesReadTheColumnAboutOnce) {
 // computed down to the first row after the used ones, which stands for the
 // rest. Each case is checked against the answer written beside it and,
 // where marked, against the same formula with its searched argument put
-// under IF(TRUE, ...), which computes every row of its ranges (whole
-// columns in a plain formula only: a million rows each). Sheet1 holds H1:H10 =
+// under IF(TRUE, ...), which computes every row of its ranges (one whole
+// column, in a plain formula only: a million rows). Sheet1 holds H1:H10 =
 // 3,1,4,1,5,9,2,6,5,3, I1:I10 = 2,7,1,8,2,8,1,8,2,8 and K5 = 7; Sheet2 the
 // same H and I, 7 in H1048570 and I1048576, so that its columns reach the
 // sheet's last row, and Sheet3 the same H and I and 7 in H3000.
@@ -306,7 +306,8 @@ TEST_F(WholeColumnLookups, AnswerAsTheWholeColumns) {
     const char* Searched = nullptr;  // the argument that IF(TRUE, ...) computes whole
   };
   const TCase cases[] = {
-      {"VLOOKUP(9,$H:$I+0,2,FALSE)", "8", "$H:$I+0"},
+      {"VLOOKUP(9,$H:$I+0,2,FALSE)", "8"},
+      {"VLOOKUP(9,$H$1:$I$60000+0,2,FALSE)", "8", "$H$1:$I$60000+0"},
       {"MATCH(9,$H:$H*1,0)", "6"},
       // The first row past the data, and the sheet's last row.
       {"MATCH(0,$H:$H*1,0)", "11"},
