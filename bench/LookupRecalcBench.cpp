@@ -63,4 +63,35 @@ void BM_RecalculateLookupsAndConditionalAggregates(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateLookupsAndConditionalAggregates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Lookups over whole columns in arithmetic: 20 cells of
+// =VLOOKUP(9,$H:$I+0,2,FALSE) (argument 0) or of =MATCH(9,$H:$H*1,0)
+// (argument 1) over ten rows of data in H1:I10. The columns' rows past the
+// used ones are all alike. bench/make_whole_column_lookup_bench.py writes
+// the same books and times LibreOffice's conversion of them.
+void BM_RecalculateWholeColumnExpressionLookups(benchmark::State& state) {
+  formulas::initialize();
+  functions::initialize();
+  {
+    TCalcTestWorkbook book({u"Sheet1"});
+    const double h[] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, i[] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8};
+    for (int32_t r = 1; r <= 10; ++r) {
+      book.SetValue(1, r, 8, TCellValue::FromNumber(h[r - 1]));
+      book.SetValue(1, r, 9, TCellValue::FromNumber(i[r - 1]));
+    }
+    const char* formula = state.range(0) == 0 ? "VLOOKUP(9,$H:$I+0,2,FALSE)" : "MATCH(9,$H:$H*1,0)";
+    for (int32_t r = 1; r <= 20; ++r) book.SetFormulaText("A" + std::to_string(r), formula);
+    for (auto _ : state) {
+      book.Recalc();
+      benchmark::DoNotOptimize(book.Result("A1"));
+    }
+    state.counters["A1"] = book.Result("A1").Number;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  functions::finalize();
+  formulas::finalize();
+}
+BENCHMARK(BM_RecalculateWholeColumnExpressionLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

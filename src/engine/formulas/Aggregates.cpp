@@ -1,5 +1,6 @@
 #include "engine/formulas/Aggregates.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,22 @@ Rows Stacked(const Rows& top, const Rows& bottom) {
   return r;
 }
 
+// Reading a cell may calculate its formula under the same state: rows past
+// the used ones stand for the rest only in the expression that asked, so
+// the clip is put aside while cells are read.
+class TRowClipPause {
+ public:
+  explicit TRowClipPause(TCalcState& state) : state_(state), clip_(std::exchange(state.RowClip, nullptr)) {}
+  ~TRowClipPause() { state_.RowClip = clip_; }
+  TRowClipPause(const TRowClipPause&) = delete;
+  TRowClipPause& operator=(const TRowClipPause&) = delete;
+  TRowClip* Clip() const { return clip_; }
+
+ private:
+  TCalcState& state_;
+  TRowClip* const clip_;
+};
+
 Rows SideBySide(const Rows& left, const Rows& right) {
   Rows r(left);
   for (size_t i = 0; i < r.size() && i < right.size(); ++i) r[i].insert(r[i].end(), right[i].begin(), right[i].end());
@@ -80,6 +97,7 @@ void OrderRange(int32_t& sheet1, int32_t& sheet2, int32_t& row1, int32_t& row2, 
 TFormulaValue TBaseErrAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                           int32_t firstSheet, int32_t lastSheet, int32_t firstRow, int32_t firstCol,
                                           int32_t lastRow, int32_t lastCol) const {
+  const TRowClipPause paused(state);
   if (!IsValidAddress(firstSheet, firstRow, firstCol) || !IsValidAddress(lastSheet, lastRow, lastCol) ||
       firstSheet != lastSheet)
     return Error(ErrValue);
@@ -103,6 +121,7 @@ TFormulaValue TErr2Aggregate::AggArray(const TFormulaValueArray2& array) const {
 TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
                                         int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
                                         int32_t lastCol) const {
+  const TRowClipPause paused(state);
   if (firstSheet != lastSheet) return Error(ErrValue);
   if (!IsValidAddress(firstSheet, firstRow, firstCol) || !IsValidAddress(lastSheet, lastRow, lastCol))
     return Error(ErrValue);
@@ -120,10 +139,24 @@ TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, T
     colAt[static_cast<size_t>(c)] =
         IncludeHidden || xls->GetColWidth(sheet, firstCol + c, true) != 0 ? visibleCols++ : -1;
 
-  const int32_t height = lastRow - firstRow + 1;
+  int32_t height = lastRow - firstRow + 1;
   if (int64_t(height) * visibleCols > kMaxAggregateElements) return Error(ErrNum);
-  TFormulaValueArray2 result = FormulaArrayCreate(height, visibleCols);
   const int32_t usedRows = xls->GetRowCountOnSheet(sheet);
+  if (paused.Clip() && IncludeHidden && height > 1) {
+    TRowClip& clip = *paused.Clip();
+    // The rows past the first empty one after the used rows are all alike.
+    const int32_t readTo = lastRow > usedRows + 1 ? std::max(firstRow, usedRows + 1) : lastRow;
+    if (clip.FirstRow == 0) {
+      clip.FirstRow = firstRow;
+      clip.LastRow = lastRow;
+      clip.ReadTo = readTo;
+    } else if (clip.FirstRow != firstRow || clip.LastRow != lastRow || clip.ReadTo != readTo) {
+      clip.Mixed = true;
+    }
+    lastRow = readTo;
+    height = lastRow - firstRow + 1;
+  }
+  TFormulaValueArray2 result = FormulaArrayCreate(height, visibleCols);
   int32_t hiddenRows = 0;
   for (int32_t row = firstRow; row <= lastRow && row <= usedRows; ++row) {
     if (!IncludeHidden && xls->GetRowHeight(sheet, row, true) == 0) {
@@ -165,5 +198,15 @@ TFormulaValue TArrayAggregate::AggUnion(const TFormulaValue& left, const TFormul
 }
 
 TFormulaValue TArrayAggregate::AggArray(const TFormulaValueArray2& array) const { return TFormulaValue::FromArray(array); }
+
+TFormulaValue AggregateArray(const TBaseAggregate& aggregate, const TFormulaValueArray2& array,
+                             const TCalcState& state) {
+  if (!state.IgnoreErrors || !array) return aggregate.AggArray(array);
+  TFormulaValueArray2 kept = FormulaArrayCopy(array);
+  for (auto& row : *kept)
+    for (TSingleFormulaValue& e : row)
+      if (e.IsError()) e = TSingleFormulaValue();
+  return aggregate.AggArray(kept);
+}
 
 }  // namespace dzv

@@ -77,6 +77,11 @@ const TBaseAggregate& ArrayOperandAggregate();
 // The ordinary value context.
 const TBaseAggregate& DefaultAggregate();
 
+// The value of an array under a folding aggregate: where the state says
+// ignore errors (AGGREGATE's options), the error elements are passed over.
+TFormulaValue AggregateArray(const TBaseAggregate& aggregate, const TFormulaValueArray2& array,
+                             const TCalcState& state);
+
 // Arrays larger than this many elements are not built.
 inline constexpr int64_t kMaxAggregateElements = int64_t(1) << 22;
 

@@ -9,8 +9,12 @@
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/DataTokens.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/OperatorTokens.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/RefOperatorTokens.h"
+#include "engine/formulas/RefTokens.h"
 #include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
@@ -49,13 +53,89 @@ bool Fail(int32_t& error, int32_t code) {
 
 TSingleFormulaValue NumberElement(double n) { return TSingleFormulaValue::FromNumber(n); }
 
+// The aggregate that a scalar argument's operand is evaluated with: in an
+// array context the array of a range, where a union has no value.
+const TBaseAggregate& ScalarOperandAggregate(const TWorkbookInfo& info) {
+  return info.IsArrayFormula || info.ArrayDepth > 0 ? ArrayOperandAggregate() : DefaultAggregate();
+}
+
+// The token that gives the value of the argument ending before position,
+// past the parentheses and spaces around it.
+const TBaseParsedToken* ValueToken(const TParsedTokenList& list, int32_t position) {
+  for (int32_t i = position - 1; i >= 0; --i) {
+    const TBaseParsedToken* token = list.GetToken(i);
+    if (!dynamic_cast<const TIgnoreInCalcToken*>(token)) return token;
+  }
+  return nullptr;
+}
+
+// Whether the argument ending before position is made of cell references,
+// scalar constants and the element-wise operators alone, at least one of
+// them: no function, name, array constant or reference operator, whose
+// value could depend on how many rows its ranges have.
+bool ElementWiseOverReferences(TParsedTokenList& list, int32_t position) {
+  const int32_t saved = list.Position();
+  list.SetPosition(position);
+  const bool whole = list.SkipArg();
+  const int32_t begin = list.Position();
+  list.SetPosition(saved);
+  if (!whole) return false;
+  bool anyOperator = false;
+  for (int32_t i = begin; i < position; ++i) {
+    const TBaseParsedToken* t = list.GetToken(i);
+    if (dynamic_cast<const TBaseArithOpToken*>(t) || dynamic_cast<const TEqualityToken*>(t) ||
+        dynamic_cast<const TConcatToken*>(t)) {
+      anyOperator = true;
+    } else if (!dynamic_cast<const TBaseRefToken*>(t) && !dynamic_cast<const TIgnoreInCalcToken*>(t) &&
+               !dynamic_cast<const TUPlusToken*>(t) && !dynamic_cast<const TNumDataToken*>(t) &&
+               !dynamic_cast<const TIntDataToken*>(t) && !dynamic_cast<const TStrDataToken*>(t) &&
+               !dynamic_cast<const TBoolDataToken*>(t) && !dynamic_cast<const TErrDataToken*>(t)) {
+      return false;
+    }
+  }
+  return anyOperator;
+}
+
+// The value of the argument ending before position, as in an array
+// formula. With tallRows, an element-wise expression over ranges that
+// reach past the used rows is computed down to the first row after them
+// when every range it reads covers the same rows: that row's elements are
+// those of every row after it. tallRows then holds the rows the array
+// stands for.
+TFormulaValue ArrayArgumentValue(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                 int32_t position, int32_t* tallRows) {
+  const TAsArrayFormula context(info, true);
+  if (tallRows) *tallRows = 0;
+  const bool substitutes = state.RowInputCell.IsSet() || state.ColInputCell.IsSet() || state.DataTableRow > 0;
+  if (tallRows && !state.RowClip && !substitutes && ElementWiseOverReferences(list, position)) {
+    TRowClip clip;
+    TFormulaValue v;
+    {
+      struct TScope {
+        TCalcState& State;
+        ~TScope() { State.RowClip = nullptr; }
+      } scope{state};
+      state.RowClip = &clip;
+      list.SetPosition(position);
+      v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+    }
+    if (!clip.Mixed && clip.ReadTo == clip.LastRow) return v;
+    if (!clip.Mixed && v.IsArray() && RowsOf(v.Array) == clip.ReadTo - clip.FirstRow + 1) {
+      *tallRows = clip.LastRow - clip.FirstRow + 1;
+      return v;
+    }
+  }
+  list.SetPosition(position);
+  return list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+}
+
 // Evaluates the next argument: errors are the status, arrays go to array,
 // a missing argument leaves the default; the rest is converted.
 template <typename Convert>
 TFormulaValue GetArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                      TFormulaValueArray2& array, Convert convert) {
   array.reset();
-  const TFormulaValue v = list.EvalArg(info, flags, state);
+  const TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &ScalarOperandAggregate(info));
   if (v.IsError()) return TFormulaValue::FromError(v.GetAsError());
   if (v.IsMissingArg()) return TFormulaValue();
   if (v.IsArray()) {
@@ -273,14 +353,14 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
       values = v.Array;
       return kRangeArgOk;
     }
-    if (IsErrorOrAllErrors(v)) {
+    // A union whose areas are no references is no array either: its
+    // error stands.
+    if (IsErrorOrAllErrors(v) && !dynamic_cast<const TUnionToken*>(ValueToken(list, saved))) {
       // No reference: the argument's value is taken instead, as an array.
       if (offer.Filled) {
         v = std::move(offer.Value);
       } else {
-        list.SetPosition(saved);
-        const TAsArrayFormula context(info, true);
-        v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+        v = ArrayArgumentValue(list, info, flags, state, saved, options.TallRows);
       }
       if (v.IsArray() && (options.KeepErrorElement || !v.IsError())) {
         values = v.Array;

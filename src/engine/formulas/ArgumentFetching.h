@@ -64,6 +64,12 @@ struct TRangeArgOptions {
   // A one-element array of an error is an array (to a function that sizes
   // or searches it), not that error.
   bool KeepErrorElement = false;
+  // Where set, an argument that applies operators element by element to
+  // ranges of whole columns (or of rows past the used ones) is computed
+  // only down to the first row after the used rows: the array's last row
+  // stands for itself and every row after it, and the number of rows the
+  // array stands for comes back here (0 when it stands for its own rows).
+  int32_t* TallRows = nullptr;
   int32_t DefaultError = 23;  // #REF!
 };
 int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,

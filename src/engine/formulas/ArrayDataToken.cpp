@@ -16,11 +16,12 @@ TArrayDataToken* Register(TTokenPtr copy, TFunctionCache& cache) {
 
 }  // namespace
 
-TFormulaValue TArrayDataToken::Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState&,
+TFormulaValue TArrayDataToken::Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState& state,
                                         const TBaseAggregate* aggregate) const {
   if (!Data || Data->empty()) return TFormulaValue::FromError(ErrValue);
   const TBaseAggregate& agg = aggregate ? *aggregate : DefaultAggregate();
-  return agg.AggArray(FormulaArrayCopy(Data));
+  if (agg.ReturnsArray()) return agg.AggArray(FormulaArrayCopy(Data));
+  return AggregateArray(agg, Data, state);
 }
 
 TTokenPtr TArrayDataToken::CloneWithCache(TFunctionCache& cache) const {

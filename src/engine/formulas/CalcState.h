@@ -31,6 +31,16 @@ struct TCalcInputCell {
   friend bool operator==(const TCalcInputCell&, const TCalcInputCell&) = default;
 };
 
+// While an expression of whole columns is evaluated for a lookup, the
+// array aggregates read a range of several rows only down to the first row
+// past the used rows of its sheet (that row stands for every one after
+// it) and note the rows of the ranges they met: one span when all of them
+// cover the same rows and end in the same row read.
+struct TRowClip {
+  int32_t FirstRow = 0, LastRow = 0;  // 1-based, 0 before the first range
+  int32_t ReadTo = 0;                 // the last row read of them
+  bool Mixed = false;                 // ranges of other spans were met
+};
 
 class TCalcState {
  public:
@@ -60,6 +70,8 @@ class TCalcState {
   bool ReferenceArray = false;
   // The offer of the reference being asked for, if any.
   TArrayOffer* ArrayOffer = nullptr;
+  // Set while the rows past the used ones stand for themselves only once.
+  TRowClip* RowClip = nullptr;
 
   // A fresh state: every field zero, False or empty.
   static TCalcState Create() { return TCalcState(); }

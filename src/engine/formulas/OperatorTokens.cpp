@@ -206,7 +206,8 @@ TFormulaValue TConcatToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingle
 TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                        TCalcState& state, const TBaseAggregate* aggregate) const {
   const TBaseAggregate* operands = aggregate && aggregate->ReturnsArray() ? aggregate : &DefaultAggregate();
-  if (info.IsArrayFormula) operands = &ArrayAggregateAll();
+  // A union is no operand of a comparison, in array formulas too.
+  if (info.IsArrayFormula || operands == &ArrayAggregateAll()) operands = &ArrayOperandAggregate();
   const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
   if (right.IsError()) return Error(right.GetAsError());
   const TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);

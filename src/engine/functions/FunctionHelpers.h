@@ -27,6 +27,16 @@ void ForEachElement(const TFormulaValueArray2& array, F&& f) {
       if (!f(e)) return;
 }
 
+// The first error element of the array, row by row; null when none is.
+inline const TSingleFormulaValue* FirstErrorElement(const TFormulaValueArray2& array) {
+  const TSingleFormulaValue* error = nullptr;
+  ForEachElement(array, [&](const TSingleFormulaValue& e) {
+    if (e.IsError()) error = &e;
+    return error == nullptr;
+  });
+  return error;
+}
+
 // The workbook an address points into: its own, else the context's.
 inline IFormulaWorkbook& BookOf(const TAddress& a, TWorkbookInfo& info) {
   if (auto* book = dynamic_cast<IFormulaWorkbook*>(a.Workbook)) return *book;

@@ -30,6 +30,16 @@ TFormulaValue Element(const TFormulaValueArray2& a, int32_t row, int32_t col) {
   return TFormulaValue::FromSingleValue((*a)[static_cast<size_t>(row)][static_cast<size_t>(col)]);
 }
 
+// An element of an array whose last row stands for the rows after it too
+// (a whole column computed down to the row after the used ones).
+TFormulaValue TallElement(const TFormulaValueArray2& a, int32_t row, int32_t col) {
+  return Element(a, std::min(row, RowsOf(a) - 1), col);
+}
+
+// The rows an array stands for: tallRows when it was computed down to the
+// row after the used ones only, else its own.
+int32_t RowsStoodFor(const TFormulaValueArray2& a, int32_t tallRows) { return std::max(RowsOf(a), tallRows); }
+
 void SkipArguments(TParsedTokenList& list, int32_t count) {
   for (int32_t i = 0; i < count; ++i) list.SkipArg();
 }
@@ -107,14 +117,17 @@ int32_t ApproxSearch(const std::function<TFormulaValue(int32_t)>& get, const TFo
   return SameKind(value, get(candidate)) ? candidate : -1;
 }
 
-// The approximate search over the first column (vertical) or first row of an array.
-int32_t ApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table, bool vertical) {
-  const int32_t n = vertical ? RowsOf(table) : ColsOf(table);
+// The approximate search over the first column (vertical) or first row of
+// an array that stands for rows rows.
+int32_t ApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table, int32_t rows, bool vertical) {
+  const int32_t n = vertical ? rows : ColsOf(table);
   bool found = false;
-  return ApproxSearch([&](int32_t i) { return vertical ? Element(table, i, 0) : Element(table, 0, i); }, value, 0,
-                      n - 1, found);
+  return ApproxSearch([&](int32_t i) { return vertical ? TallElement(table, i, 0) : Element(table, 0, i); }, value,
+                      0, n - 1, found);
 }
 
+// The rows after an array's own are its last row again: the first match
+// lies among its own rows or nowhere.
 int32_t ExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table, bool vertical) {
   const int32_t n = vertical ? RowsOf(table) : ColsOf(table);
   for (int32_t i = 0; i < n; ++i)
@@ -155,6 +168,8 @@ TFormulaValue TBaseLookupToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& 
   options.ForceArray = true;
   options.AllowValue = false;
   options.DefaultError = ErrValue;
+  int32_t tallRows = 0;
+  options.TallRows = &tallRows;
   TFormulaValueArray2 array;
   TAddress first, last;
   const int32_t code = GetSingleRangeArg(list, info, flags, state, options, array, first, last);
@@ -176,11 +191,13 @@ TFormulaValue TBaseLookupToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& 
 
   const bool vertical = Vertical();
   if (array) {
-    const int32_t found = approximate ? LookupApproxInArray(value, array) : LookupExactInArray(value, array);
+    const int32_t rows = RowsStoodFor(array, tallRows);
+    const int32_t found =
+        approximate ? LookupApproxInArray(value, array, rows) : LookupExactInArray(value, array, rows);
     if (found < 0) return Error(ErrNA);
     const int32_t row = vertical ? found : index - 1, col = vertical ? index - 1 : found;
-    if (row >= RowsOf(array) || col >= ColsOf(array)) return Error(ErrRef);
-    return Element(array, row, col);
+    if (row >= rows || col >= ColsOf(array)) return Error(ErrRef);
+    return TallElement(array, row, col);
   }
   const int32_t found = approximate ? LookupApproxInRange(info, flags, state, value, first, last)
                                     : LookupExactInRange(info, flags, state, value, first, last);
@@ -218,7 +235,8 @@ int32_t TVLookupToken::LookupExactInRange(TWorkbookInfo& info, TCalcFlags flags,
   return -1;
 }
 
-int32_t TVLookupToken::LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const {
+int32_t TVLookupToken::LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                                          int32_t) const {
   return ExactInArray(value, table, true);
 }
 
@@ -231,8 +249,9 @@ int32_t TVLookupToken::LookupApproxInRange(TWorkbookInfo& info, TCalcFlags flags
                       first.Row, ScanLastRow(book, first, last), found);
 }
 
-int32_t TVLookupToken::LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const {
-  return ApproxInArray(value, table, true);
+int32_t TVLookupToken::LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                                           int32_t rows) const {
+  return ApproxInArray(value, table, rows, true);
 }
 
 int32_t THLookupToken::LookupExactInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
@@ -248,7 +267,8 @@ int32_t THLookupToken::LookupExactInRange(TWorkbookInfo& info, TCalcFlags flags,
   }
 }
 
-int32_t THLookupToken::LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const {
+int32_t THLookupToken::LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                                          int32_t) const {
   return ExactInArray(value, table, false);
 }
 
@@ -261,22 +281,27 @@ int32_t THLookupToken::LookupApproxInRange(TWorkbookInfo& info, TCalcFlags flags
                       first.Col, last.Col, found);
 }
 
-int32_t THLookupToken::LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const {
-  return ApproxInArray(value, table, false);
+int32_t THLookupToken::LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                                           int32_t rows) const {
+  return ApproxInArray(value, table, rows, false);
 }
 
 // --- MATCH and LOOKUP --------------------------------------------------------------------------
 
 namespace {
 
-// A vector to match in: an area or an array.
+// A vector to match in: an area or an array (whose last row may stand for
+// TallRows - its rows more).
 struct TLookupVector {
   TFormulaValueArray2 Array;
+  int32_t TallRows = 0;
   TAddress First, Last;
   IFormulaWorkbook* Book = nullptr;
 
-  int32_t Rows() const { return Array ? RowsOf(Array) : Last.Row - First.Row + 1; }
+  int32_t Rows() const { return Array ? RowsStoodFor(Array, TallRows) : Last.Row - First.Row + 1; }
   int32_t Cols() const { return Array ? ColsOf(Array) : Last.Col - First.Col + 1; }
+  // The element at a 0-based position of the array.
+  TFormulaValue At(int32_t row, int32_t col) const { return TallElement(Array, row, col); }
 };
 
 // Fetches a vector: one area or an array (scalars as 1 x 1); several areas
@@ -288,6 +313,7 @@ int32_t GetVector(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
   options.ForceArray = true;
   options.KeepErrorElement = true;
   options.DefaultError = ErrNA;
+  options.TallRows = &vector.TallRows;
   const int32_t code = GetSingleRangeArg(list, info, flags, state, options, vector.Array, vector.First, vector.Last);
   if (code != kRangeArgOk) return code;
   if (!vector.Array) {
@@ -319,8 +345,11 @@ TSingleFormulaValue MatchIn(const TLookupVector& vector, const TFormulaValue& va
   const bool alongRow = cols > rows;
   int32_t n = alongRow ? cols : rows;
   std::function<TFormulaValue(int32_t)> get;
+  // From this position on every element is the same (-1: none is).
+  int32_t alikeFrom = -1;
   if (vector.Array) {
-    get = [&](int32_t i) { return alongRow ? Element(vector.Array, 0, i) : Element(vector.Array, i, 0); };
+    get = [&](int32_t i) { return alongRow ? vector.At(0, i) : vector.At(i, 0); };
+    if (!alongRow && n > RowsOf(vector.Array)) alikeFrom = RowsOf(vector.Array) - 1;
   } else {
     if (!alongRow) n = std::max(0, ScanLastRow(*vector.Book, vector.First, vector.Last) - vector.First.Row + 1);
     get = [&](int32_t i) {
@@ -344,26 +373,34 @@ TSingleFormulaValue MatchIn(const TLookupVector& vector, const TFormulaValue& va
       }
       return TSingleFormulaValue::FromError(ErrNA);
     }
+  // Elements that do not compare (errors) are passed over; an approximate
+  // match is the last element that compared and is not past the value.
   int32_t lastSeen = -1;
   for (int32_t i = 0; i < n; ++i) {
     const TFormulaValue cell = get(i);
-    if (!inArray && cell.GetValueKind() == TFormulaValueKind::Empty) continue;
-    const TFormulaValue c = CompareForLookup(cell, value, type == 0, TildeAnyChar);
-    if (!c.IsNumber()) continue;
-    const double order = c.GetAsNumber();
-    if (type == 0) {
-      if (order == 0) return TSingleFormulaValue::FromNumber(i + 1);
-      continue;
+    if (inArray || cell.GetValueKind() != TFormulaValueKind::Empty) {
+      const TFormulaValue c = CompareForLookup(cell, value, type == 0, TildeAnyChar);
+      if (c.IsNumber()) {
+        const double order = c.GetAsNumber();
+        if (type == 0) {
+          if (order == 0) return TSingleFormulaValue::FromNumber(i + 1);
+        } else if (type > 0 ? order > 0 : order < 0) {
+          return lastSeen < 0 ? TSingleFormulaValue::FromError(ErrNA)
+                              : TSingleFormulaValue::FromNumber(lastSeen + 1);
+        } else {
+          lastSeen = i;
+        }
+      }
     }
-    if (type > 0 ? order > 0 : order < 0) {
-      if (inArray) return i == 0 ? TSingleFormulaValue::FromError(ErrNA) : TSingleFormulaValue::FromNumber(i);
-      return lastSeen < 0 ? TSingleFormulaValue::FromError(ErrNA) : TSingleFormulaValue::FromNumber(lastSeen + 1);
+    if (i == alikeFrom) {
+      // The rest compare as this one: the last of them, if it matched.
+      if (lastSeen == i) lastSeen = n - 1;
+      break;
     }
-    lastSeen = i;
   }
-  if (type == 0) return TSingleFormulaValue::FromError(ErrNA);
-  if (inArray) return n == 0 ? TSingleFormulaValue::FromError(ErrNA) : TSingleFormulaValue::FromNumber(n);
-  if (lastSeen < 0 || !SameKind(value, get(lastSeen))) return TSingleFormulaValue::FromError(ErrNA);
+  if (type == 0 || lastSeen < 0) return TSingleFormulaValue::FromError(ErrNA);
+  if (inArray) return TSingleFormulaValue::FromNumber(lastSeen + 1);
+  if (!SameKind(value, get(lastSeen))) return TSingleFormulaValue::FromError(ErrNA);
   return TSingleFormulaValue::FromNumber(lastSeen + 1);
 }
 
@@ -451,18 +488,18 @@ TFormulaValue TLookupToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info
   if (!threeArgs) {
     // The last column (row) of the searched table.
     if (lookup.Array) {
-      const int32_t row = wide ? RowsOf(lookup.Array) - 1 : k - 1, col = wide ? k - 1 : ColsOf(lookup.Array) - 1;
-      return Element(lookup.Array, row, col);
+      const int32_t row = wide ? lookup.Rows() - 1 : k - 1, col = wide ? k - 1 : ColsOf(lookup.Array) - 1;
+      return lookup.At(row, col);
     }
     const int32_t row = wide ? lookup.Last.Row : lookup.First.Row + k - 1;
     const int32_t col = wide ? lookup.First.Col + k - 1 : lookup.Last.Col;
     return ReadCell(*lookup.Book, lookup.First.Sheet, row, col, flags, state);
   }
   if (result.Array) {
-    const int32_t rows = RowsOf(result.Array), cols = ColsOf(result.Array);
+    const int32_t rows = result.Rows(), cols = result.Cols();
     if (rows != 1 && cols != 1) return Error(ErrNA);
     if (k > (rows == 1 ? cols : rows)) return Error(ErrNA);
-    return rows == 1 ? Element(result.Array, 0, k - 1) : Element(result.Array, k - 1, 0);
+    return rows == 1 ? result.At(0, k - 1) : result.At(k - 1, 0);
   }
   const bool oneRow = result.First.Row == result.Last.Row, oneCol = result.First.Col == result.Last.Col;
   if (!oneRow && !oneCol) return Error(ErrNA);
@@ -672,7 +709,10 @@ TFormulaValue TOffsetToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info
   ValueToAddressList(reference, areas, ErrRef);
   if (areas.size() != 2) return Error(ErrRef);
   if (areas[0].Workbook != areas[1].Workbook) return Error(ErrValue);
-  if (info.IsArrayFormula) {
+  // A caller that folds ranges (SUM, COUNT, a union under them) folds the
+  // area itself, in array formulas too.
+  const bool folds = aggregate && !aggregate->ReturnsArray() && aggregate != &DefaultAggregate();
+  if (info.IsArrayFormula && !folds) {
     if (!SameSheet(areas[0], areas[1])) return Error(ErrValue);
     return CollapseSingleElementArray(AggregateReference(reference, info, flags, state, &ArrayAggregateAll()));
   }

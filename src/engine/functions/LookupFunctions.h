@@ -15,7 +15,9 @@ namespace dzv {
 // VLOOKUP and HLOOKUP: the table's first column (row) is searched, the
 // result comes from a column (row) of the position found. The searches
 // return the 1-based row (column) in the sheet, or for arrays the 0-based
-// position; -1 when nothing matches.
+// position; -1 when nothing matches. An array's last row stands for the
+// rows after it up to rows (a whole column computed down to the row after
+// the used ones).
 class TBaseLookupToken : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
@@ -24,10 +26,12 @@ class TBaseLookupToken : public TBaseFunctionToken {
 
   virtual int32_t LookupExactInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                      const TFormulaValue& value, const TAddress& first, const TAddress& last) const = 0;
-  virtual int32_t LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const = 0;
+  virtual int32_t LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                                     int32_t rows) const = 0;
   virtual int32_t LookupApproxInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                       const TFormulaValue& value, const TAddress& first, const TAddress& last) const = 0;
-  virtual int32_t LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const = 0;
+  virtual int32_t LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                                      int32_t rows) const = 0;
 
  protected:
   // VLOOKUP reads rows, HLOOKUP columns.
@@ -40,10 +44,12 @@ class TVLookupToken final : public TBaseLookupToken {
   TTokenPtr CreateCopy() const override;
   int32_t LookupExactInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, const TFormulaValue& value,
                              const TAddress& first, const TAddress& last) const override;
-  int32_t LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const override;
+  int32_t LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                             int32_t rows) const override;
   int32_t LookupApproxInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, const TFormulaValue& value,
                               const TAddress& first, const TAddress& last) const override;
-  int32_t LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const override;
+  int32_t LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                              int32_t rows) const override;
 
  protected:
   bool Vertical() const override { return true; }
@@ -55,10 +61,12 @@ class THLookupToken final : public TBaseLookupToken {
   TTokenPtr CreateCopy() const override;
   int32_t LookupExactInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, const TFormulaValue& value,
                              const TAddress& first, const TAddress& last) const override;
-  int32_t LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const override;
+  int32_t LookupExactInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                             int32_t rows) const override;
   int32_t LookupApproxInRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, const TFormulaValue& value,
                               const TAddress& first, const TAddress& last) const override;
-  int32_t LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table) const override;
+  int32_t LookupApproxInArray(const TFormulaValue& value, const TFormulaValueArray2& table,
+                              int32_t rows) const override;
 
  protected:
   bool Vertical() const override { return false; }

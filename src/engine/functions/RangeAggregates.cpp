@@ -194,6 +194,7 @@ TFormulaValue TSumSqAggregate::AggUnion(const TFormulaValue& left, const TFormul
 }
 
 TFormulaValue TSumSqAggregate::AggArray(const TFormulaValueArray2& array) const {
+  if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
   TCompensatedSum sum;
   int64_t count = 0;
   ForEachElement(array, [&](const TSingleFormulaValue& e) {
@@ -262,6 +263,7 @@ TFormulaValue TMinMaxAggregate::AggUnion(const TFormulaValue& left, const TFormu
 }
 
 TFormulaValue TMinMaxAggregate::AggArray(const TFormulaValueArray2& array) const {
+  if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
   double extreme = 0;
   bool any = false;
   ForEachElement(array, [&](const TSingleFormulaValue& e) {
@@ -342,6 +344,10 @@ TFormulaValue TCountAverageAggregate::AggUnion(const TFormulaValue& left, const 
 }
 
 TFormulaValue TCountAverageAggregate::AggArray(const TFormulaValueArray2& array) const {
+  // An error element is AVERAGE's result, as an error cell of a range is;
+  // the counts pass over it.
+  if (Kind == TFoldKind::Average)
+    if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
   TCompensatedSum sum;
   int64_t count = 0;
   ForEachElement(array, [&](const TSingleFormulaValue& e) {

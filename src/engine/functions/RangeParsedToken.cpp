@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/Aggregates.h"
 #include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
@@ -69,7 +70,7 @@ TFormulaValue TRangeParsedToken::FoldWalk(TParsedTokenList& list, TWorkbookInfo&
       if (state.ReferenceArray && IsAddressArray(v))
         elementwise = true;
       else
-        v = aggregate.AggArray(v.Array);
+        v = AggregateArray(aggregate, v.Array, state);
     }
     if (!elementwise && v.IsError()) {
       SkipRest(list, count - i - 1);
@@ -137,7 +138,14 @@ TFormulaValue TRangeParsedToken::CountWalk(TParsedTokenList& list, TWorkbookInfo
       SkipRest(list, count - i - 1);
       return v;
     }
-    if (v.IsArray()) v = aggregate.AggArray(v.Array);
+    if (v.IsArray()) {
+      v = AggregateArray(aggregate, v.Array, state);
+      // An error element of an array is AVERAGE's result.
+      if (average && v.IsError()) {
+        SkipRest(list, count - i - 1);
+        return v;
+      }
+    }
     if (v.IsAverage()) {
       total = total.Add(v.GetAsAverage());
       continue;

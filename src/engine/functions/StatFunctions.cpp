@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/Aggregates.h"
 #include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/CalcState.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/ValueShorthands.h"
@@ -106,6 +108,7 @@ TFormulaValue TStatFoldAggregate::AggUnion(const TFormulaValue& left, const TFor
 }
 
 TFormulaValue TStatFoldAggregate::AggArray(const TFormulaValueArray2& array) const {
+  if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
   TRunning running;
   bool refused = false;
   ForEachElement(array, [&](const TSingleFormulaValue& e) {
@@ -225,15 +228,18 @@ class TMaxMinKAggregate final : public TBaseAggregate {
     for (const TFormulaValue* side : {&left, &right}) {
       if (side->IsError()) return Error(side->GetAsError());
       double x = 0;
-      if (side->IsArray())
-        AggArray(side->Array);
-      else if (ScalarNumber(*side, dates1904, x))
+      if (side->IsArray()) {
+        if (const TFormulaValue kept = AggArray(side->Array); kept.IsError()) return kept;
+      } else if (ScalarNumber(*side, dates1904, x)) {
         Keep(x);
+      }
     }
     return TFormulaValue();
   }
+  // An error element is the result, as an error cell of a range is.
   TFormulaValue AggArray(const TFormulaValueArray2& array) const override {
     Used = true;
+    if (const TSingleFormulaValue* error = FirstErrorElement(array)) return TFormulaValue::FromSingleValue(*error);
     ForEachElement(array, [&](const TSingleFormulaValue& e) {
       if (e.IsNumber()) Keep(e.Number);
       return true;
@@ -256,7 +262,7 @@ TFormulaValue AccumulateStatArguments(TParsedTokenList& list, TWorkbookInfo& inf
   TFormulaValue total = TFormulaValue::FromAverage(TAverageValue());
   for (int32_t i = 0; i < count; ++i) {
     TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
-    if (v.IsArray()) v = aggregate.AggArray(v.Array);
+    if (v.IsArray()) v = AggregateArray(aggregate, v.Array, state);
     if (v.IsAverage()) {
       total = TFormulaValue::FromAverage(total.GetAsAverage().Add(v.GetAsAverage()));
       continue;
@@ -301,10 +307,11 @@ TFormulaValue CollectSortedNumbers(TParsedTokenList& list, TWorkbookInfo& info, 
     if (v.IsArray()) {
       ForEachElement(v.Array, [&](const TSingleFormulaValue& e) {
         double x = 0;
-        if (e.IsError())
-          error = TFormulaValue::FromSingleValue(e);
-        else if (ScalarElementNumber(e, dates1904, x))
+        if (e.IsError()) {
+          if (!state.IgnoreErrors) error = TFormulaValue::FromSingleValue(e);
+        } else if (ScalarElementNumber(e, dates1904, x)) {
           numbers.push_back(x);
+        }
         return !error.IsError();
       });
     } else if (v.IsError()) {
@@ -348,7 +355,7 @@ TFormulaValue KthOfArgument(TParsedTokenList& list, TWorkbookInfo& info, TCalcFl
                             bool largest, int32_t k) {
   const TMaxMinKAggregate aggregate(k, largest);
   TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
-  if (v.IsArray()) v = aggregate.AggArray(v.Array);
+  if (v.IsArray()) v = AggregateArray(aggregate, v.Array, state);
   if (v.IsError()) return v;
   if (aggregate.Used) return aggregate.Result();
   if (k != 1) return Error(ErrNum);
@@ -390,7 +397,7 @@ TFormulaValue VarianceOfArguments(const TRangeParsedToken& walker, TParsedTokenL
   TAverageValue total;
   for (int32_t i = 0; i < count; ++i) {
     TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &squares);
-    if (v.IsArray()) v = squares.AggArray(v.Array);
+    if (v.IsArray()) v = AggregateArray(squares, v.Array, state);
     if (v.IsAverage()) {
       total = total.Add(v.GetAsAverage());
       continue;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <regex>
 
 #include "engine/formulas/LookupCache.h"
 #include "engine/functions/SelectionTestSupport.h"
@@ -269,6 +271,111 @@ TEST_F(ChoiceAndLookup, ExactMatchesReadTheColumnAboutOnce) {
   EXPECT_EQ(Eval("MATCH(0.25,Sheet2!A1:A10000,0)"), "#N/A");
   EXPECT_LE(book.CellReads, 10000 + 100);
   book.Lookup = nullptr;
+}
+
+// Lookups over whole columns in arithmetic, comparisons and text joins are
+// computed down to the first row after the used ones, which stands for the
+// rest. Each case is checked against the answer written beside it and,
+// where marked, against the same formula with its searched argument put
+// under IF(TRUE, ...), which computes every row of its ranges (one whole
+// column, in a plain formula only: a million rows). Sheet1 holds H1:H10 =
+// 3,1,4,1,5,9,2,6,5,3, I1:I10 = 2,7,1,8,2,8,1,8,2,8 and K5 = 7; Sheet2 the
+// same H and I, 7 in H1048570 and I1048576, so that its columns reach the
+// sheet's last row, and Sheet3 the same H and I and 7 in H3000.
+class WholeColumnLookups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const double h[] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, i[] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8};
+    for (int32_t sheet : {1, 2, 3})
+      for (int32_t r = 1; r <= 10; ++r) {
+        book.SetValue(sheet, r, 8, TCellValue::FromNumber(h[r - 1]));
+        book.SetValue(sheet, r, 9, TCellValue::FromNumber(i[r - 1]));
+      }
+    book.SetCell("K5", TCellValue::FromNumber(7));
+    book.SetValue(2, 1048570, 8, TCellValue::FromNumber(7));
+    book.SetValue(2, 1048576, 9, TCellValue::FromNumber(7));
+    book.SetValue(3, 3000, 8, TCellValue::FromNumber(7));
+  }
+  TCalcTestWorkbook book{{u"Sheet1", u"Sheet2", u"Sheet3"}};
+};
+
+TEST_F(WholeColumnLookups, AnswerAsTheWholeColumns) {
+  struct TCase {
+    const char* Formula;
+    const char* Expected;
+    const char* Searched = nullptr;  // the argument that IF(TRUE, ...) computes whole
+  };
+  const TCase cases[] = {
+      {"VLOOKUP(9,$H:$I+0,2,FALSE)", "8"},
+      {"VLOOKUP(9,$H$1:$I$60000+0,2,FALSE)", "8", "$H$1:$I$60000+0"},
+      {"MATCH(9,$H:$H*1,0)", "6"},
+      // The first row past the data, and the sheet's last row.
+      {"MATCH(0,$H:$H*1,0)", "11"},
+      {"VLOOKUP(0,$H:$I*1,2,FALSE)", "0"},
+      {"MATCH(100,$H:$H*1,1)", "1048576", "$H:$H*1"},
+      {"MATCH(0,$H:$H*1,-1)", "1048576"},
+      {"MATCH(0,$H:$H*1,1)", "#N/A"},
+      {"LOOKUP(2,1/($H:$H<>\"\"),$I:$I)", "8"},
+      {"LOOKUP(2,1/($H:$H=\"\"),ROW($H:$H))", "1048576"},
+      {"LOOKUP(2,1/($H:$H<>\"\"),ROW($H:$H))", "10"},
+      {"LOOKUP(45,$H:$I+0)", "0"},
+      {"LOOKUP(45,$H:$H+0,$I:$I+0)", "0"},
+      {"VLOOKUP(45,$H:$I+0,2,TRUE)", "0"},
+      {"HLOOKUP(3,$H:$I+0,1048576,FALSE)", "0"},
+      {"HLOOKUP(3,$H:$I+0,1048577,FALSE)", "#REF!"},
+      {"INDEX($K:$K,MATCH(7,$K:$K+0,0))", "7"},
+      // Elements for which an empty cell is no neutral value.
+      {"MATCH(\"\",$H:$H&\"\",0)", "11"},
+      {"MATCH(\"zz\",$H:$H&\"\",1)", "1048576"},
+      {"MATCH(2,1/$H:$H,1)", "10"},
+      {"MATCH(TRUE,$H:$H=\"\",0)", "11"},
+      {"MATCH(-1,-($H:$H<1),0)", "11"},
+      {"MATCH(0,$H:$H^0,0)", "#N/A"},
+      // Rows past the used ones named in the reference.
+      {"MATCH(0,$H$1:$H$5000*1,0)", "11", "$H$1:$H$5000*1"},
+      {"MATCH(100,$H$1:$H$5000*1,1)", "5000", "$H$1:$H$5000*1"},
+      {"MATCH(\"zz\",$H$1:$I$5000&\"\",1)", "#N/A", "$H$1:$I$5000&\"\""},
+      {"LOOKUP(2,1/($H$3:$H$5000=\"\"),ROW($H$3:$H$5000))", "5000", "1/($H$3:$H$5000=\"\")"},
+      {"LOOKUP(2,1/($H$3:$H$5000<>\"\"),$K$3:$K$5000+1)", "1", "$K$3:$K$5000+1"},
+      {"MATCH(0,$H$20:$H$5000*1,0)", "1", "$H$20:$H$5000*1"},
+      {"MATCH(100,$H$20:$H$5000*1,1)", "4981", "$H$20:$H$5000*1"},
+      {"VLOOKUP(0,$H$5:$I$5000-1,2,TRUE)", "-1", "$H$5:$I$5000-1"},
+      {"HLOOKUP(8,$H$3:$I$5000*2,4998,FALSE)", "0", "$H$3:$I$5000*2"},
+      {"HLOOKUP(8,$H$3:$I$5000*2,4999,FALSE)", "#REF!", "$H$3:$I$5000*2"},
+      // Ranges of other rows: computed whole.
+      {"MATCH(0,$H$1:$H$5000*$I$1:$I$10,0)", "#N/A", "$H$1:$H$5000*$I$1:$I$10"},
+      {"MATCH(100,$H$2:$H$5000*$H$1:$H$4999,1)", "4999", "$H$2:$H$5000*$H$1:$H$4999"},
+      {"MATCH(0,$H$1:$H$5000+$I$1:$I$5000,0)", "11", "$H$1:$H$5000+$I$1:$I$5000"},
+      {"MATCH(0,$H$1:$H$5000*$H$1,0)", "11", "$H$1:$H$5000*$H$1"},
+      {"MATCH(0,$H$1:$H$5000*$H$1:$I$1,0)", "#N/A", "$H$1:$H$5000*$H$1:$I$1"},
+      // Columns whose data reach the last rows, and columns of two sheets
+      // whose used rows differ.
+      {"MATCH(7,Sheet2!$H$1040001:$H$1048576*1,0)", "8570", "Sheet2!$H$1040001:$H$1048576*1"},
+      {"MATCH(0,Sheet2!$H$1048560:$H$1048576*1,1)", "10", "Sheet2!$H$1048560:$H$1048576*1"},
+      {"MATCH(100,Sheet2!$I$1040001:$I$1048576*1,1)", "8576", "Sheet2!$I$1040001:$I$1048576*1"},
+      {"MATCH(14,$H$1:$H$5000+Sheet3!$H$1:$H$5000,0)", "#N/A", "$H$1:$H$5000+Sheet3!$H$1:$H$5000"},
+      {"MATCH(7,$H$1:$H$5000+Sheet3!$H$1:$H$5000,0)", "3000", "$H$1:$H$5000+Sheet3!$H$1:$H$5000"},
+      {"MATCH(100,Sheet3!$H$1:$H$5000+$H$1:$H$5000,1)", "5000", "Sheet3!$H$1:$H$5000+$H$1:$H$5000"},
+  };
+  for (const TCase& c : cases)
+    for (const bool array : {false, true}) {
+      const std::string ours = ResultText(book.Eval(c.Formula, "Z100", array));
+      EXPECT_EQ(ours, c.Expected) << c.Formula << (array ? " as an array formula" : "");
+      // A million rows computed whole once is enough.
+      if (!c.Searched || (array && std::regex_search(c.Searched, std::regex(R"(\$[A-Z]:)")))) continue;
+      std::string whole = c.Formula;
+      whole.replace(whole.find(c.Searched), std::strlen(c.Searched), std::string("IF(TRUE,") + c.Searched + ")");
+      EXPECT_EQ(ours, ResultText(book.Eval(whole, "Z100", array)))
+          << c.Formula << (array ? " as an array formula" : "") << " against " << whole;
+    }
+}
+
+// A formula read while a whole column is computed short is calculated in
+// full: J3 counts the rows of an expression over H1:H5000.
+TEST_F(WholeColumnLookups, FormulasReadOnTheWayAreCalculatedWhole) {
+  book.SetFormulaText("J3", "ROWS($H$1:$H$5000+0)");
+  EXPECT_EQ(ResultText(book.Eval("VLOOKUP(5000,$J$1:$J$5000+0,1,FALSE)")), "5000");
+  EXPECT_DOUBLE_EQ(book.Result("J3").Number, 5000);
 }
 
 }  // namespace

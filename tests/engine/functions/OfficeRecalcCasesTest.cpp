@@ -758,7 +758,6 @@ const TRangeCaseDifference kRangeCaseDifferences[] = {
     {"VLOOKUP\\(45", R"(\(\$H\$1:\$H\$60>30\)\*\{1,1\}=1)",
      "an approximate search over a first column that is not sorted: the binary search's answer, where LibreOffice's search finds another row"},
     {"LOOKUP\\(40", DVX_UNION_FORMS, "a lookup vector of several areas is #N/A to LOOKUP; LibreOffice gives #VALUE!"},
-    {"LOOKUP\\(40", R"(CHOOSE\(\{1\},1/0\))", "LOOKUP returns the error of a one-element array it searches; LibreOffice finds nothing (#N/A)"},
     {"MMULT", R"(CHOOSE\(\{1\},1/0\))", "MMULT returns the error element of its operand; LibreOffice gives #VALUE!"},
     {"SUM\\(LARGE", R"(\(\$J\$1:\$J\$10,\$K\$1:\$K\$10\))", "LARGE over the empty cells of a union has no k-th value (#NUM!); LibreOffice gives #VALUE! for the union"},
     {"COUNTBLANK", R"(^IFS\(\(|^SWITCH\(\()",
@@ -805,6 +804,295 @@ TEST(RangeArgumentCases, MatchLibreOffice) {
     if (!same) ++differing;
     if (reason) continue;
     EXPECT_TRUE(same) << described << ": ours " << opened[i] << ", LibreOffice " << office;
+  }
+  std::cout << cases.size() << " cases, " << differing << " answered otherwise than LibreOffice for the reasons given\n";
+}
+
+// --- arrays with error elements: lookups and aggregates ------------------------------------
+
+// The lookups (MATCH of each type, LOOKUP in both forms, VLOOKUP and
+// HLOOKUP approximate and exact) for values below, equal to the first,
+// between and above the elements, and the aggregates, over arrays with no,
+// one, several and only error elements: constants of one element, a row or
+// a column, sorted or not; arrays computed as 1/(range=value); arrays of
+// CHOOSE, IF and IFS with an array index; a union under {1}; and ranges,
+// one of them with error cells. Each case is a plain and an array formula
+// in a row below the data; the aggregates of expressions over the data's
+// ranges also in a row of the data. H1:H10 = 3,1,4,1,5,9,2,6,5,3;
+// I1:I10 = 2,7,1,8,2,8,1,8,2,8; J1:J10 ten fruit names; K1:K10 = 10..100;
+// L1:L10 = K with #N/A in L3 and #DIV/0! in L6. The workbook goes through
+// LibreOffice, gnumeric and our xlsx reader and recalculation. Setting
+// DVX_ERROR_ARRAY_CASES_DUMP to a file writes every case with the three
+// results there.
+const char* const kErrorArrayForms[] = {
+    "{1;3;5;7}",
+    "{5;1;7;3}",
+    "{1,3,5,7}",
+    "{3}",
+    "{#N/A}",
+    "{1;#N/A;5;7}",
+    "{1,#DIV/0!,5,7}",
+    "{#N/A;3;#N/A;7}",
+    "{#N/A;#N/A}",
+    "{#N/A,#DIV/0!}",
+    "{5;#N/A;1;3}",
+    "1/($H$1:$H$10=5)",
+    "1/($J$1:$J$10=\"kiwi\")",
+    "1/($H$1:$H$10>100)",
+    "1/(($H$1:$H$10=1)*($I$1:$I$10=1))",
+    "1/($H$1:$H$10=9)",
+    "$H$1:$H$10/($I$1:$I$10>2)",
+    "1/({3,1,4,1,5}=1)",
+    "CHOOSE({1},NA())",
+    "CHOOSE({1},1/0)",
+    "CHOOSE({1;2;3},1,NA(),5)",
+    "IF({TRUE;FALSE;TRUE},{1;3;5},NA())",
+    "IFS({TRUE},NA())",
+    "IFS({TRUE;FALSE},{1;3},TRUE,1/0)",
+    "CHOOSE({1},($K$1:$K$10,$H$1:$H$10))",
+    "CHOOSE({1},$H$1:$H$10)",
+    "$K$1:$K$10",
+    "$L$1:$L$10",
+};
+
+// The callers: @ stands for the array, $v for the lookup value.
+const char* const kErrorArrayCallers[] = {
+    "MATCH($v,@,1)",       "MATCH($v,@,0)",          "MATCH($v,@,-1)",          "LOOKUP($v,@)",
+    "LOOKUP($v,@,$K$1:$K$10)", "VLOOKUP($v,@,1,TRUE)", "VLOOKUP($v,@,1,FALSE)", "HLOOKUP($v,@,1,TRUE)",
+    "HLOOKUP($v,@,1,FALSE)", "AVERAGE(@)",          "MAX(@)",                  "MIN(@)",
+    "LARGE(@,1)",          "SMALL(@,1)",             "STDEV(@)",                "VAR(@)",
+    "MEDIAN(@)",           "MODE(@)",                "PERCENTILE(@,0.5)",       "SUM(@)",
+    "PRODUCT(@)",          "COUNT(@)",               "COUNTA(@)",
+};
+const char* const kLookupValues[] = {"0", "1", "2", "45"};
+
+// The rows of the issue this table was made for, beside the table.
+const char* const kErrorArrayRows[] = {
+    "MATCH(45,{#N/A},1)",
+    "MATCH(0,{#N/A},-1)",
+    "MATCH(45,IFS({TRUE},NA()),1)",
+    "LOOKUP(45,CHOOSE({1},NA()),{\"x\"})",
+    "INDEX($J$1:$J$10,MATCH(45,CHOOSE({1},1/0),1))",
+    "MATCH(45,CHOOSE({1},($K$1:$K$10,$H$1:$H$10)),1)",
+    "LOOKUP(45,CHOOSE({1},($K$1:$K$10,$H$1:$H$10)),$J$1:$J$10)",
+    "LOOKUP(2,1/($J$1:$J$10=\"kiwi\"),$K$1:$K$10)",
+    "LOOKUP(2,1/($H$1:$H$10=5),$K$1:$K$10)",
+    "LOOKUP(2,1/($H$1:$H$10>100),$K$1:$K$10)",
+    "LOOKUP(2,1/(($H$1:$H$10=1)*($I$1:$I$10=1)),$J$1:$J$10)",
+    "MATCH(2,1/($H$1:$H$10=5),1)",
+    "MATCH(45,{#N/A;#N/A},1)",
+    "LOOKUP(45,{1;#N/A},{\"a\";\"b\"})",
+    "AVERAGE({3;#N/A;4})",
+    "MAX({1,#DIV/0!})",
+    "LARGE({3;#N/A;4},1)",
+    "STDEV({1;2;#N/A})",
+    "MAX(IF({TRUE},{1,#N/A}))",
+    "SUM({3;#N/A;4})",
+    "PRODUCT({3;#N/A;4})",
+    "MEDIAN({3;#N/A;4})",
+    "SUMPRODUCT({3;#N/A;4})",
+    "MAX($L$1:$L$10)",
+    "AVERAGEA({3;#N/A;4})",
+    "MINA({1,#DIV/0!})",
+    "SUMSQ({3;#N/A;4})",
+    "DEVSQ({3;#N/A;4})",
+    "GEOMEAN({3;#N/A;4})",
+    "AGGREGATE(4,6,1/{1,0,0.5})",
+    "AGGREGATE(9,6,1/{1,0,0.5})",
+    "AGGREGATE(1,6,1/{1,0,0.5})",
+    "AGGREGATE(7,6,1/{1,0,0.5})",
+    "AGGREGATE(12,6,1/{1,0,0.5})",
+    "AGGREGATE(14,6,1/{1,0,0.5},1)",
+    "AGGREGATE(16,6,1/{1,0,0.5},0.5)",
+    "AGGREGATE(4,4,1/{1,0,0.5})",
+    "AGGREGATE(4,6,$L$1:$L$10)",
+    "SUBTOTAL(4,1/{1,0,0.5})",
+    "SUM(--(($H$1:$H$2,$I$1:$I$2)>0))",
+    "SUM(--(($H$1:$H$2,$I$1:$I$2)=1))",
+    "ISERROR(($H$1:$H$2,$I$1:$I$2)&\"\")",
+    "SUM(LEN(($H$1:$H$2,$I$1:$I$2)))",
+    "SUMPRODUCT(--(($H$1:$H$2,$I$1:$I$2)>0))",
+    "SUMPRODUCT(LEN(($H$1:$H$2,$I$1:$I$2)))",
+    "SUM(IF(($H$1:$H$2,$I$1:$I$2)>2,1,0))",
+    "SUM((OFFSET($H$1,0,0,10,1),$K$1:$K$10))",
+    "COUNT((OFFSET($H$1,0,0,10,1),$K$1:$K$10))",
+    "MAX((OFFSET($H$1,0,0,10,1),$K$1:$K$10))",
+    "SUM(OFFSET($H$1,0,0,10,1))",
+    "INDEX((INDEX({3,1;4,1;5,9},0,0),$K$1:$K$10),2,1,2)",
+    "VLOOKUP(9,$H:$I+0,2,FALSE)",
+    "MATCH(9,$H:$H*1,0)",
+};
+
+struct TErrorArrayCase {
+  std::string Formula, Cell;
+  bool Array, Inside;
+  int32_t Row, Col;
+  int32_t Caller = -1, Form = -1;  // -1 for the issue's rows
+};
+
+// Caller-and-value column k (plain, then array formula) of block b: block
+// 0 below the data (row 21 + form), blocks 1 to 3 inside it (row 1 + form
+// mod 10, block 1 + form div 10); the issue's rows in columns A and B from
+// row 60 (plain, array). The table starts at column N.
+std::vector<TErrorArrayCase> ErrorArrayCases() {
+  std::vector<TErrorArrayCase> cases;
+  std::vector<std::pair<int32_t, std::string>> callers;  // caller, value
+  for (int32_t c = 0; c < static_cast<int32_t>(std::size(kErrorArrayCallers)); ++c) {
+    if (std::string(kErrorArrayCallers[c]).find("$v") == std::string::npos) {
+      callers.push_back({c, ""});
+      continue;
+    }
+    for (const char* v : kLookupValues) callers.push_back({c, v});
+  }
+  const int32_t width = static_cast<int32_t>(callers.size());
+  for (int32_t f = 0; f < static_cast<int32_t>(std::size(kErrorArrayForms)); ++f)
+    for (int32_t k = 0; k < width; ++k)
+      for (const bool array : {false, true})
+        for (const bool inside : {false, true}) {
+          std::string formula = kErrorArrayCallers[callers[static_cast<size_t>(k)].first];
+          formula.replace(formula.find('@'), 1, kErrorArrayForms[f]);
+          if (const size_t at = formula.find("$v"); at != std::string::npos)
+            formula.replace(at, 2, callers[static_cast<size_t>(k)].second);
+          // Inside the data only where the row can matter: an aggregate
+          // of an expression over the data's ranges.
+          if (inside && (callers[static_cast<size_t>(k)].second != "" ||
+                         !std::regex_search(kErrorArrayForms[f], std::regex(R"(\$[HIJ]\$1:\$[HIJ]\$10[/=>])"))))
+            continue;
+          const int32_t block = inside ? 1 + f / 10 : 0;
+          const int32_t row = inside ? 1 + f % 10 : 21 + f;
+          const int32_t col = 14 + (2 * block + (array ? 1 : 0)) * width + k;
+          cases.push_back({formula, ColumnName(col) + std::to_string(row), array, inside, row, col,
+                           callers[static_cast<size_t>(k)].first, f});
+        }
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kErrorArrayRows)); ++i)
+    for (const bool array : {false, true}) {
+      const int32_t row = 60 + i, col = array ? 2 : 1;
+      cases.push_back({kErrorArrayRows[i], ColumnName(col) + std::to_string(row), array, false, row, col});
+    }
+  return cases;
+}
+
+const char* const kFruits[] = {"apple", "banana", "cherry", "date", "fig", "kiwi", "lemon", "mango", "orange", "pear"};
+
+std::string ErrorArrayData() {
+  std::ostringstream data;
+  for (int i = 0; i < 10; ++i) {
+    const std::string r = std::to_string(i + 1);
+    data << "value\tH" << r << "\t" << kH[i] << "\nvalue\tI" << r << "\t" << kI[i] << "\ntext\tJ" << r << "\t"
+         << kFruits[i] << "\nvalue\tK" << r << "\t" << 10 * (i + 1) << "\n";
+    if (i == 2)
+      data << "formula\tL3\t=NA()\n";
+    else if (i == 5)
+      data << "formula\tL6\t=1/0\n";
+    else
+      data << "value\tL" << r << "\t" << 10 * (i + 1) << "\n";
+  }
+  return data.str();
+}
+
+// Where we answer otherwise than LibreOffice, for a caller and a form
+// (regular expressions over their texts, the caller's from its start; for
+// the rows beside the table both over the row's formula): the reason, and
+// whether we answer as gnumeric does (checked) or otherwise than both
+// programs (the reason says why). The lookups follow one rule over arrays:
+// elements that do not compare (errors) are passed over, and an
+// approximate match is the last element that compared and is not past the
+// value, in the array's order, or #N/A.
+struct TErrorArrayDifference {
+  const char* Caller;
+  const char* Form;
+  const char* Reason;
+  bool AsGnumeric = true;
+};
+
+#define DVX_UNSORTED_FORMS R"(^\{5;|^CHOOSE\(\{1\},\$H|^\$H\$1:\$H\$10/|^1/\(\$H\$1:\$H\$10=5\)|^IF\(\{TRUE;FALSE)"
+#define DVX_COMPUTED_ERROR_FORMS R"(^1/\(|^\$H\$1:\$H\$10/|^\$L\$1|^CHOOSE\(\{1\},(NA|\()|^IFS\(\{TRUE\},NA)"
+
+const TErrorArrayDifference kErrorArrayDifferences[] = {
+    {R"(MATCH\(\$v,@,-?1\)|LOOKUP\(\$v,@)", DVX_UNSORTED_FORMS "|^\\{1[;,]3[;,]5[;,]7\\}",
+     "an approximate search of an array that is not in order for it: the programs search by halves, we scan it in "
+     "order",
+     false},
+    {R"(VLOOKUP\(\$v,@,1,TRUE\))", R"(^\{5;|^IF\(|^CHOOSE\(\{1\},\$H)",
+     "an approximate search of a column that is not in order or holds an error: LibreOffice finds nothing, gnumeric "
+     "and we the row that the search by halves meets"},
+    {R"(VLOOKUP\(\$v,@,1,FALSE\))", R"(^CHOOSE\(\{1\},1/0\))",
+     "the one error element of the table is the result; LibreOffice's exact search finds nothing"},
+    {R"(VLOOKUP\(\$v,@,1,FALSE\))", R"(^CHOOSE\(\{1\},\()",
+     "a union has no array value, so the table is #VALUE!; the programs' exact search finds nothing in it", false},
+    {R"(MATCH\(\$v,@,-?1\)|VLOOKUP\(\$v,@,1,TRUE\))", R"(^CHOOSE\(\{1;2;3\}|^IFS\(\{TRUE;FALSE\})",
+     "gnumeric has no element-wise CHOOSE and IFS, and LibreOffice's search by halves stops at the error element "
+     "or answers its position; we pass over it",
+     false},
+    {R"(MATCH\(\$v,@,-1\))", R"(^CHOOSE\(\{1\},1/0\))",
+     "LibreOffice answers the position of the one error element, gnumeric takes CHOOSE({1},1/0) for the error; we "
+     "find nothing (#N/A)",
+     false},
+    {R"(MATCH|LOOKUP|VLOOKUP|HLOOKUP)", DVX_COMPUTED_ERROR_FORMS,
+     "LibreOffice's search by halves answers an error element met, or stops at it; gnumeric and we pass over the "
+     "errors"},
+    {".", R"(\{[^}]*#)",
+     "an array constant that holds an error is #N/A as a whole to LibreOffice; gnumeric and we take its elements"},
+    {"MODE", "", "no value repeats: LibreOffice gives #VALUE!, gnumeric and we #N/A (and an intersected error "
+                 "#VALUE!)"},
+    {"SUM", R"(^\$L\$1)", "the first error cell of the range is the result; LibreOffice answers a later one"},
+    {"HLOOKUP", R"(^\$K\$1)", "an approximate HLOOKUP over one column answers its first cell; LibreOffice finds none"},
+};
+#undef DVX_UNSORTED_FORMS
+#undef DVX_COMPUTED_ERROR_FORMS
+
+const TErrorArrayDifference* KnownErrorArrayDifference(const TErrorArrayCase& c) {
+  const std::string callerText = c.Caller >= 0 ? kErrorArrayCallers[c.Caller] : c.Formula;
+  const std::string formText = c.Form >= 0 ? kErrorArrayForms[c.Form] : c.Formula;
+  for (const TErrorArrayDifference& d : kErrorArrayDifferences) {
+    // In a row's formula a form starts after an opening parenthesis or a comma.
+    const std::string form =
+        c.Form >= 0 ? d.Form : std::regex_replace(d.Form, std::regex(R"((^|\|)\^)"), "$1[(,]");
+    if (std::regex_search(callerText, std::regex(std::string("^(") + d.Caller + ")")) &&
+        std::regex_search(formText, std::regex(form)))
+      return &d;
+  }
+  return nullptr;
+}
+
+TEST(ErrorArrayCases, MatchLibreOffice) {
+  const std::vector<TErrorArrayCase> cases = ErrorArrayCases();
+  std::vector<TOfficeFormula> formulas;
+  for (const TErrorArrayCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
+  std::vector<std::string> ours;
+  const auto theirs = RecalculatedByTheOfficePrograms(formulas, ErrorArrayData(), false, [&](const fs::path& workbook) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(workbook.string()));
+    book.Recalc(true);
+    for (const TErrorArrayCase& c : cases) {
+      int32_t xf = -1;
+      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
+      ours.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
+    }
+  });
+  ASSERT_EQ(theirs.size(), cases.size() + 2) << "office_recalc.py gave no results for some cells";
+  ASSERT_EQ(ours.size(), cases.size());
+  std::ofstream dump;
+  if (const char* path = std::getenv("DVX_ERROR_ARRAY_CASES_DUMP")) dump.open(path);
+  int32_t differing = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TErrorArrayCase& c = cases[i];
+    const std::string office = theirs.at(c.Cell).at("libreoffice"), gnumeric = theirs.at(c.Cell).at("gnumeric");
+    const std::string described =
+        c.Formula + (c.Array ? " as an array formula" : "") + " in " + c.Cell + (c.Inside ? " (inside the data)" : "");
+    if (dump.is_open()) dump << described << "\t" << ours[i] << "\t" << office << "\t" << gnumeric << "\n";
+    if (SameGrid({{ours[i]}}, ParseGrid(office))) continue;
+    ++differing;
+    const TErrorArrayDifference* known = KnownErrorArrayDifference(c);
+    if (!known) {
+      ADD_FAILURE() << described << ": ours " << ours[i] << ", LibreOffice " << office << ", gnumeric " << gnumeric;
+      continue;
+    }
+    if (known->AsGnumeric) {
+      EXPECT_TRUE(SameGrid({{ours[i]}}, ParseGrid(gnumeric)))
+          << described << ": ours " << ours[i] << ", LibreOffice " << office << ", gnumeric " << gnumeric << " ("
+          << known->Reason << ")";
+    }
   }
   std::cout << cases.size() << " cases, " << differing << " answered otherwise than LibreOffice for the reasons given\n";
 }

@@ -7,6 +7,7 @@
 # cells.tsv holds one cell a line, tab-separated:
 #   value    A1       3          a number
 #   value    Data!A1  3          a number on the sheet named Data (made when first named)
+#   text     J1       apple      a text
 #   formula  E1       =ROWS(A1:A3)
 #   array    G1:H1    =CHOOSE({1,2},"a","b")    an array formula over the range
 # Formulas go on the first sheet. The workbook is written with openpyxl
@@ -25,7 +26,7 @@ import openpyxl
 from openpyxl.utils.cell import range_boundaries, get_column_letter
 
 # Functions the file format stores with the prefix of its later additions.
-LATER_FUNCTIONS = ('TEXTJOIN', 'CONCAT', 'COTH', 'CSCH', 'SECH', 'ACOTH', 'IFS', 'SWITCH', 'IFNA')
+LATER_FUNCTIONS = ('TEXTJOIN', 'CONCAT', 'COTH', 'CSCH', 'SECH', 'ACOTH', 'IFS', 'SWITCH', 'IFNA', 'AGGREGATE')
 
 
 def stored_formula(text):
@@ -47,10 +48,10 @@ def write_workbook(cells, path):
     sheet = book.active
     for kind, ref, text in cells:
         top = ref.split(':')[0]
-        if kind == 'value':
+        if kind in ('value', 'text'):
             name, _, cell = top.rpartition('!')
             target = sheet if not name else book[name] if name in book.sheetnames else book.create_sheet(name)
-            target[cell] = float(text)
+            target[cell] = float(text) if kind == 'value' else text
         else:
             sheet[top] = stored_formula(text)
             if kind == 'array':
@@ -75,7 +76,7 @@ def results(path, cells):
     sheet = openpyxl.load_workbook(path, data_only=True).active
     out = {}
     for kind, ref, _ in cells:
-        if kind == 'value':
+        if kind in ('value', 'text'):
             continue
         left, top, right, bottom = range_boundaries(ref if ':' in ref else ref + ':' + ref)
         rows = [[shown(sheet['%s%d' % (get_column_letter(c), r)]) for c in range(left, right + 1)]
@@ -96,19 +97,30 @@ def main():
     office = os.path.join(work, 'libreoffice')
     os.makedirs(office, exist_ok=True)
     env = dict(os.environ, HOME=work, LANG='en_US.UTF-8', LC_ALL='en_US.UTF-8')
-    subprocess.run(['soffice', '-env:UserInstallation=file://' + work + '/profile', '--headless', '--norestore',
-                    '--convert-to', 'xlsx', '--outdir', office, source],
-                   check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    # The two programs calculate side by side.
+    running = [subprocess.Popen(['soffice', '-env:UserInstallation=file://' + work + '/profile', '--headless',
+                                 '--norestore', '--convert-to', 'xlsx', '--outdir', office, source],
+                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    gnumeric = os.path.join(work, 'gnumeric.xlsx')
+    if '--libreoffice-only' not in sys.argv[3:]:
+        running.append(subprocess.Popen(['ssconvert', '--recalc', source, gnumeric], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    try:
+        for process in running:
+            if process.wait(timeout=300) != 0:
+                raise subprocess.CalledProcessError(process.returncode, process.args)
+    finally:
+        for process in running:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
     import warnings
     warnings.simplefilter('ignore')
     theirs = {'libreoffice': results(os.path.join(office, 'cases.xlsx'), cells)}
-    if '--libreoffice-only' not in sys.argv[3:]:
-        gnumeric = os.path.join(work, 'gnumeric.xlsx')
-        subprocess.run(['ssconvert', '--recalc', source, gnumeric], check=True, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    if len(running) > 1:
         theirs['gnumeric'] = results(gnumeric, cells)
     for kind, ref, _ in cells:
-        if kind != 'value':
+        if kind not in ('value', 'text'):
             for program, values in theirs.items():
                 print('%s\t%s\t%s' % (ref, program, values[ref]))
 
