@@ -1,6 +1,7 @@
 // The document walker that writes RTF through the editor's engine.
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/LineStarts.h"
 #include "richedit/ListLabels.h"
 
 namespace richedit {
@@ -30,11 +31,31 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
 
   auto closeLink = [&] {
     if (linkOpen) rtf.AddHyperLink(link, linkText, Font, URLColor);
+    linkOpen = false;
+    link.clear();
+    linkText.clear();
   };
 
   const std::vector<int32_t> levels = ListItemLevels(elements);
+  TImpliedBreaks lines;
+  bool listEnded = false;  // the element before was a list end that ended a list
   for (size_t k = 0; k < elements.size(); ++k) {
     TREElement* e = elements[k];
+    // A link's text is written where the link ends: before anything that
+    // is not more of its text, a paragraph's end among them.
+    if (linkOpen && (!Is<TTextElement>(e) || e->URL() != link)) closeLink();
+    // A line the editor starts without a line break is a paragraph of its
+    // own: an item's or a list end's output ends the paragraph before it.
+    const TImpliedBreak implied = lines.Before(e);
+    if (implied != TImpliedBreak::None && !(implied == TImpliedBreak::ListEnd && listEnded)) {
+      if (!Is<TBulletElement>(e)) {
+        if (inList) rtf.AddLine();
+        else rtf.AddNewLine();
+      } else if (!inList) {
+        rtf.AddNewLine();
+      }
+    }
+    listEnded = false;
     // An item whose indent or alignment is written ends the item before it
     // first, so that they are its own paragraph's.
     if (Is<TBulletElement>(e) && inList && (e->Indent != indent || e->Alignment != alignment)) rtf.BreakListItem();
@@ -48,12 +69,13 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
         else rtf.AddNewLine();
       }
     }
-    if (e->URL() != link) {
-      closeLink();
+    if (!linkOpen && Is<TTextElement>(e) && !e->URL().empty()) {
       link = e->URL();
-      linkOpen = !link.empty();
-      linkText.clear();
+      linkOpen = true;
     }
+    // A list start has no paragraph of its own: its indent and alignment
+    // would be the paragraph's before it, which may end only after it.
+    if (Is<TBulletStart>(e)) continue;
     if (e->Indent != indent) {
       indent = e->Indent;
       if (!Is<TBulletEnd>(e)) rtf.AddIndent(e->Indent);
@@ -104,6 +126,7 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
     if (Is<TBulletEnd>(e) && inList) {
       rtf.EndBullet();
       inList = false;
+      listEnded = true;
     }
     if (auto* b = dynamic_cast<TBulletElement*>(e)) {
       if (b->TextColor != textColor) {
