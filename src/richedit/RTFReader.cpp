@@ -797,6 +797,10 @@ void TParser::FinishFieldInstruction(const UString& inst) {
     if (q != UString::npos) {
       size_t q2 = inst.find(u'"', q + 1);
       field.fieldUrl = inst.substr(q + 1, q2 == UString::npos ? UString::npos : q2 - q - 1);
+      // A quote cannot stand inside the quotes: writers (ours among them)
+      // write it as a URL writes it.
+      for (size_t at = field.fieldUrl.find(u"%22"); at != UString::npos; at = field.fieldUrl.find(u"%22", at + 1))
+        field.fieldUrl.replace(at, 3, u"\"");
     } else {
       UString rest = plat::Trim(UStringView(inst).substr(h + 9));
       field.fieldUrl = rest.substr(0, rest.find(u' '));
