@@ -316,6 +316,14 @@ void TParser::CloseGroup() {
   if (closing.dest == TDest::Pict && !parentSame) FinishPicture();
   if (closing.dest == TDest::FldInst && !parentSame) FinishFieldInstruction(fieldText_);
   if (closing.dest == TDest::FontTable && !fontName_.empty() && S().tableRoot) CommitFont();
+  // A marker without a label, of a list named before it (as our writer
+  // names it), is an item all the same.
+  if (closing.dest == TDest::ListText && !parentSame && itemParagraph_ && itemList_ >= 0 &&
+      itemAt_ == doc_.ElementTable.size()) {
+    TDvxRTFElement item = FromState();
+    item.BulletType = TDvxRTFBulletType::rbtItem;
+    AddRun(std::move(item));
+  }
   if (closing.dest == TDest::ShapeInst && !parentSame) {
     const auto shape = static_cast<size_t>(closing.shape);
     if (shapeFill_ && shape < stack_.size() && !stack_[shape].shapePicture) {
