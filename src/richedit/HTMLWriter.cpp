@@ -150,8 +150,10 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
     // it, or just after it when the item has none of its own, is not
     // written again.
     const bool endsItem = k > 0 && Is<TBulletEnd>(elements[k - 1]) && !(k > 1 && IsLineBreak(elements[k - 2]));
+    // A paragraph of another alignment is a block of its own: no <BR>
+    // before it (the line break's own alignment is not the paragraph's).
     if (Is<TLineBreakElement>(e) && next && !Is<TBulletElement>(next) && !Is<TBulletEnd>(next) && !endsItem &&
-        next->Alignment == e->Alignment)
+        next->Alignment == alignment)
       out += u"<BR>";
     if (Is<TBulletEnd>(e))
       while (!lists.empty()) closeList();
