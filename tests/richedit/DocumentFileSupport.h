@@ -60,6 +60,19 @@ inline std::string LabelOrBullet(const std::string& label) {
   return "*";
 }
 
+// An element's part of its paragraph: an item's level and label, text and
+// the target of its link.
+inline void AddToParagraph(TParagraph& p, const TREElement* e, int32_t level) {
+  if (const auto* b = dynamic_cast<const TBulletElement*>(e)) {
+    p.level = level;
+    p.label = LabelOrBullet(plat::ToUtf8(BulletLabelText(*b)));
+  } else if (Is<TTextElement>(e)) {
+    p.text += plat::ToUtf8(e->Text);
+    if (!e->URL().empty() && (p.links.empty() || p.links.back() != plat::ToUtf8(e->URL())))
+      p.links.push_back(plat::ToUtf8(e->URL()));
+  }
+}
+
 // The paragraphs of the elements as the editor shows them: a line break, a
 // line the editor starts of its own accord, ends one. Empty paragraphs at
 // the end are left out (a file's last paragraph mark makes one).
@@ -72,15 +85,7 @@ inline std::vector<TParagraph> ParagraphsOf(const std::vector<TREElement*>& elem
     const TREElement* e = elements[k];
     if (lines.Before(e) != TImpliedBreak::None || afterBreak) out.emplace_back();
     afterBreak = IsLineBreak(e);
-    TParagraph& p = out.back();
-    if (const auto* b = dynamic_cast<const TBulletElement*>(e)) {
-      p.level = levels[k];
-      p.label = LabelOrBullet(plat::ToUtf8(BulletLabelText(*b)));
-    } else if (Is<TTextElement>(e)) {
-      p.text += plat::ToUtf8(e->Text);
-      if (!e->URL().empty() && (p.links.empty() || p.links.back() != plat::ToUtf8(e->URL())))
-        p.links.push_back(plat::ToUtf8(e->URL()));
-    }
+    AddToParagraph(out.back(), e, levels[k]);
   }
   while (!out.empty() && out.back() == TParagraph{}) out.pop_back();
   return out;

@@ -54,15 +54,7 @@ std::vector<TParagraph> ShownParagraphs(test::ViewEditor& ed) {
     const int32_t y = ed.ElementXY(e).Y;
     if (out.empty() || y != top) out.emplace_back();
     top = y;
-    TParagraph& p = out.back();
-    if (const auto* b = dynamic_cast<const TBulletElement*>(e)) {
-      p.level = levels[k];
-      p.label = test::LabelOrBullet(plat::ToUtf8(BulletLabelText(*b)));
-    } else if (Is<TTextElement>(e)) {
-      p.text += plat::ToUtf8(e->Text);
-      if (!e->URL().empty() && (p.links.empty() || p.links.back() != plat::ToUtf8(e->URL())))
-        p.links.push_back(plat::ToUtf8(e->URL()));
-    }
+    test::AddToParagraph(out.back(), e, levels[k]);
   }
   while (!out.empty() && out.back() == TParagraph{}) out.pop_back();
   return out;
