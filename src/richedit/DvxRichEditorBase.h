@@ -655,6 +655,11 @@ class TDvxRichEditorBase {
                                    int32_t bulletIndent);
   void RemoveBullets();
   void ChangeBulletType(TBulletType type);
+  // Whether the selection lies inside the list that holds the caret.
+  bool SelectionInCaretList() const;
+  // Takes the items the selection touches out of their list, one by one,
+  // as RemoveBullets takes the caret's item without a selection.
+  void RemoveSelectedItems();
   TBulletElement* FirstListBullet(TREElement* x) const;
   std::unique_ptr<TBulletElement> NewBullet(TBulletType type, const TREElement& like, UStringView fontName,
                                             int32_t indent);

@@ -468,9 +468,13 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
   PushUndo();
   TBulletType current;
   const TListSpan span = ListSpanAround();
-  if (FindCaretBullet(&current, nullptr, nullptr)) {
+  // A selection that reaches past the caret's list makes its paragraphs
+  // the new list's items below, whatever list holds the caret: a list
+  // command changes no mark outside the paragraphs it is given.
+  if (FindCaretBullet(&current, nullptr, nullptr) && SelectionInCaretList()) {
     if (current == type) {
-      RemoveBullets();
+      if (HasSelection()) RemoveSelectedItems();
+      else RemoveBullets();
     } else {
       ChangeBulletType(type);
       UpdateBulletList(Caret.Element);
@@ -567,6 +571,40 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
   if (!hadSelection) CaretToSelection();
   FormatChanged();
   Refresh();
+}
+
+bool TDvxRichEditorBase::SelectionInCaretList() const {
+  if (!HasSelection()) return true;
+  const int32_t c = IndexOfElement(Caret.Element);
+  if (c < 0) return false;
+  auto isMark = [this](int32_t i) { return Is<TBulletStart>(ElementAt(i)) || Is<TBulletEnd>(ElementAt(i)); };
+  // A caret before a list end stands in the list's last item.
+  int32_t s = Is<TBulletEnd>(Caret.Element) && Caret.CharIndex == 0 ? c - 1 : c;
+  while (s >= 0 && !isMark(s)) --s;
+  int32_t e = c;
+  while (e < ElementCount() && !isMark(e)) ++e;
+  if (e < ElementCount() && Is<TBulletStart>(ElementAt(e))) --e;  // a list started inside ends it
+  const int32_t from = IndexOfElement(Selection.FromElement), to = IndexOfElement(Selection.ToElement);
+  const bool toAfterEnd = to == e && Is<TBulletEnd>(ElementAt(e)) && Selection.ToChar > 0;
+  return from > s && to <= e && !toAfterEnd;
+}
+
+void TDvxRichEditorBase::RemoveSelectedItems() {
+  const int32_t start = SelStart(), length = SelLength();
+  int32_t from = IndexOfElement(Selection.FromElement);
+  const int32_t to = IndexOfElement(Selection.ToElement);
+  // The item the selection starts in, and the items after it up to its end.
+  while (from > 0 && !Is<TBulletElement>(ElementAt(from)) && !Is<TBulletStart>(ElementAt(from))) --from;
+  std::vector<TBulletElement*> items;
+  for (int32_t i = std::max(from, 0); i <= to && i < ElementCount(); ++i)
+    if (auto* b = dynamic_cast<TBulletElement*>(ElementAt(i))) items.push_back(b);
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    SetCaret(*it, 0);
+    CaretToSelection();
+    RemoveBullets();
+  }
+  SetSelStart(start);
+  SetSelLength(length);
 }
 
 void TDvxRichEditorBase::CloseListsAround(TREElement* start, TREElement* end) {

@@ -346,7 +346,7 @@ void TDvxRichEditor::DrawBullet(plat::TCanvas& canvas, TBulletElement* e, const 
   plat::TFont font = ToPlatFont(e->Font);
   if (font.Size <= 0) font.Size = 8;
   font.Style.Exclude(plat::TFontStyle::fsUnderline).Exclude(plat::TFontStyle::fsStrikeOut);
-  const int32_t w = glyph ? RoundInt(Measurer()->TextExtent(font, u"W").Width) : e->Width;
+  int32_t w = glyph ? RoundInt(Measurer()->TextExtent(font, u"W").Width) : e->Width;
   UString text;
   font.Family = plat::kSymbolFamily;
   switch (e->Type) {
@@ -358,6 +358,10 @@ void TDvxRichEditor::DrawBullet(plat::TCanvas& canvas, TBulletElement* e, const 
   }
   if (!glyph && !e->BulletFont.empty()) font.Family = e->BulletFont;
   if (!glyph && e->BulletFont.empty()) font.Family = e->Font.Family;
+  // A label of text ends before its item's text by the gap whatever its
+  // width was last measured at: a list put back by Undo or read from a
+  // stream holds no measured widths, and a number grows as it counts on.
+  if (!glyph && !text.empty()) w = std::max(w, RoundInt(Measurer()->TextExtent(font, text).Width));
   canvas.Font = font;
   measureFont_ = font;
   const int32_t left = x - w - 2;

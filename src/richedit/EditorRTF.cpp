@@ -1,6 +1,9 @@
 // The document walker that writes RTF through the editor's engine.
+#include <algorithm>
+
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/LineStarts.h"
 #include "richedit/ListLabels.h"
 
 namespace richedit {
@@ -30,30 +33,57 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
 
   auto closeLink = [&] {
     if (linkOpen) rtf.AddHyperLink(link, linkText, Font, URLColor);
+    linkOpen = false;
+    link.clear();
+    linkText.clear();
   };
 
   const std::vector<int32_t> levels = ListItemLevels(elements);
+  TImpliedBreaks lines;
+  // The paragraph end a list end writes is the line break's before it when
+  // that one deferred to it; else it ends the line the list end ends.
+  bool listEnded = false;  // the element before was a list end whose end is its own
+  bool breakDeferred = false;
   for (size_t k = 0; k < elements.size(); ++k) {
     TREElement* e = elements[k];
+    // A link's text is written where the link ends: before anything that
+    // is not more of its text, a paragraph's end among them.
+    if (linkOpen && (!Is<TTextElement>(e) || e->URL() != link)) closeLink();
+    // A line the editor starts without a line break is a paragraph of its
+    // own: an item's or a list end's output ends the paragraph before it.
+    const TImpliedBreak implied = lines.Before(e);
+    if (implied != TImpliedBreak::None && !(implied == TImpliedBreak::ListEnd && listEnded)) {
+      if (!Is<TBulletElement>(e)) {
+        if (inList) rtf.AddLine();
+        else rtf.AddNewLine();
+      } else if (!inList) {
+        rtf.AddNewLine();
+      }
+    }
+    listEnded = false;
     // An item whose indent or alignment is written ends the item before it
     // first, so that they are its own paragraph's.
     if (Is<TBulletElement>(e) && inList && (e->Indent != indent || e->Alignment != alignment)) rtf.BreakListItem();
     if (Is<TLineBreakElement>(e)) {
-      TREElement* next = NextElement(e);
       // Inside a list the next item's or the end's own output breaks the
-      // paragraph; before the first item of a list nothing else would.
-      const bool firstItem = Is<TBulletElement>(next) && !inList;
-      if (next && ((!Is<TBulletElement>(next) && !Is<TBulletEnd>(next)) || firstItem)) {
+      // paragraph (a list start writes nothing); before the first item of a
+      // list, or before the end of a list without items, nothing else would.
+      TREElement* next = NextElement(e);
+      while (Is<TBulletStart>(next)) next = NextElement(next);
+      const bool breaksItself = inList && (Is<TBulletElement>(next) || Is<TBulletEnd>(next));
+      breakDeferred = breaksItself && Is<TBulletEnd>(next);
+      if (next && !breaksItself) {
         if (inList) rtf.AddLine();
         else rtf.AddNewLine();
       }
     }
-    if (e->URL() != link) {
-      closeLink();
+    if (!linkOpen && Is<TTextElement>(e) && !e->URL().empty()) {
       link = e->URL();
-      linkOpen = !link.empty();
-      linkText.clear();
+      linkOpen = true;
     }
+    // A list start has no paragraph of its own: its indent and alignment
+    // would be the paragraph's before it, which may end only after it.
+    if (Is<TBulletStart>(e)) continue;
     if (e->Indent != indent) {
       indent = e->Indent;
       if (!Is<TBulletEnd>(e)) rtf.AddIndent(e->Indent);
@@ -104,6 +134,8 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
     if (Is<TBulletEnd>(e) && inList) {
       rtf.EndBullet();
       inList = false;
+      listEnded = !breakDeferred;
+      breakDeferred = false;
     }
     if (auto* b = dynamic_cast<TBulletElement*>(e)) {
       if (b->TextColor != textColor) {
@@ -116,9 +148,13 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
       }
       // The editor's own glyphs are the symbol font's; any other label,
       // a glyph read from another program's file among them, is written
-      // as its text.
+      // as its text. A glyph item draws its glyph: the text an item kept
+      // from a numbering it had ("3.") is not its label.
       static const char16_t* const kGlyphs[] = {u"'BA", u"'B7", u"'AD", u"'7E", u"'2A"};
-      const bool glyph = b->Type <= TBulletType::btStar && b->Bullet.empty();
+      const bool shapeKept = std::none_of(b->Bullet.begin(), b->Bullet.end(), [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      });
+      const bool glyph = b->Type <= TBulletType::btStar && (b->Bullet.empty() || !shapeKept);
       const UString label = glyph || b->Type > TBulletType::btStar ? BulletLabelText(*b) : UString(b->Bullet);
       const UString labelFont = b->BulletFont.empty() ? UString(b->Font.Family) : UString(b->BulletFont);
       rtf.AddListItem(label, glyph ? kGlyphs[static_cast<int>(b->Type)] : u"", levels[k], labelFont, b->TextColor);
@@ -236,6 +272,7 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
       b->Index = bullets;
       const UString glyph = plat::Trim(run.Text);
       b->Type = ImportedBulletType(glyph, bullets);
+      b->Alignment = run.Alignment;
       b->Indent = ItemIndent(run.ListLevel);
       itemIndent = b->Indent;
       b->TextColor = scratch.FontColor;
@@ -307,8 +344,16 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
           if (run.Indent != 0) t->Indent = TRTFEngine::TwipsToPixels(run.Indent);
           if (bullets > 0) t->Indent = itemIndent;
         }
+      } else if (TREElement* prev = scratch.LastElement(); Is<TBulletElement>(prev)) {
+        // A line break right after an item's label (the item's text on the
+        // line below it): Enter on an empty item would end the list instead.
+        auto br = std::make_unique<TLineBreakElement>();
+        br->Font = prev->Font;
+        br->Alignment = prev->Alignment;
+        br->Indent = itemIndent;
+        scratch.AppendElement(std::move(br));
+        scratch.SetCaret(TCaretPos::cpEndDoc);
       } else {
-        TREElement* prev = scratch.LastElement();
         if (TREElement* br = scratch.BreakParagraph()) {
           if (prev) br->Alignment = prev->Alignment;
           if (bullets > 0) br->Indent = itemIndent;
@@ -319,7 +364,15 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
   }
 
   // The lists read are numbered and measured as the editor's own are, so
-  // that their labels have the room they need.
+  // that their labels have the room they need. A list's marks stand on the
+  // lines of what follows them and take its alignment: a line takes the
+  // alignment of its first element.
+  for (int32_t i = scratch.ElementCount() - 1; i >= 0; --i) {
+    TREElement* e = scratch.ElementAt(i);
+    TREElement* next = scratch.ElementAt(i + 1);
+    if (next && (Is<TBulletStart>(e) || Is<TBulletEnd>(e) || (Is<TBulletElement>(e) && !IsLineBreak(next))))
+      e->Alignment = next->Alignment;
+  }
   for (int32_t i = 0; i < scratch.ElementCount(); ++i)
     if (Is<TBulletStart>(scratch.ElementAt(i))) scratch.UpdateBulletList(scratch.ElementAt(i));
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/HTMLText.h"
+#include "richedit/LineStarts.h"
 #include "richedit/ListLabels.h"
 #include "richedit/MarkupText.h"
 
@@ -117,10 +118,27 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
   if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') folder += u'/';
   const bool fileAddress = !imgPath.empty() && imgPath != u".\\" && imgPath != u"./";
 
+  // A line the editor starts without a line break ends the line before:
+  // the content that comes next gets a <BR> unless a block of its own
+  // (a paragraph, a list, an item) already starts it.
+  TImpliedBreaks lines;
+  bool pendingBreak = false;
+  size_t contentEnd = 0;  // where the last content written ends
+  auto breakIfPending = [&] {
+    if (!pendingBreak) return;
+    pendingBreak = false;
+    const UStringView since = UStringView(out).substr(contentEnd);
+    for (const char16_t* block : {u"<BR>", u"<P", u"</P>", u"<LI", u"</LI>", u"<UL", u"</UL>", u"<OL", u"</OL>",
+                                  u"<DIV", u"</DIV>"})
+      if (since.find(block) != UStringView::npos) return;
+    out += u"<BR>";
+  };
+
   for (size_t k = 0; k < elements.size(); ++k) {
     TREElement* e = elements[k];
     TREElement* next = k + 1 < elements.size() ? elements[k + 1] : nullptr;
     auto* t = dynamic_cast<TTextElement*>(e);
+    if (lines.Before(e) != TImpliedBreak::None && contentEnd > 0) pendingBreak = true;
     // A tab stays inside the text around it (in its link); any other
     // element that is not text ends the inline elements.
     if (!t) {
@@ -132,8 +150,10 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
     // it, or just after it when the item has none of its own, is not
     // written again.
     const bool endsItem = k > 0 && Is<TBulletEnd>(elements[k - 1]) && !(k > 1 && IsLineBreak(elements[k - 2]));
+    // A paragraph of another alignment is a block of its own: no <BR>
+    // before it (the line break's own alignment is not the paragraph's).
     if (Is<TLineBreakElement>(e) && next && !Is<TBulletElement>(next) && !Is<TBulletEnd>(next) && !endsItem &&
-        next->Alignment == e->Alignment)
+        next->Alignment == alignment)
       out += u"<BR>";
     if (Is<TBulletEnd>(e))
       while (!lists.empty()) closeList();
@@ -175,12 +195,19 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
       if (!attributes.empty()) attributes += u' ';
       attributes += u"color=\"" + Hex6(t->TextColor) + u"\"";
       wanted.push_back({u"<FONT " + attributes + u">", u"</FONT>"});
+      breakIfPending();
       openInlines(std::move(wanted));
       out += EscapeHTMLText(t->Text, SpaceAsNbsp);
+      contentEnd = out.size();
     }
     // A tab stays a tab character: dropped, it would join the words around it.
-    if (Is<TTabElement>(e)) out += u'\t';
+    if (Is<TTabElement>(e)) {
+      breakIfPending();
+      out += u'\t';
+      contentEnd = out.size();
+    }
     if (auto* p = dynamic_cast<TPictureElement*>(e)) {
+      breakIfPending();
       const UString size =
           u" width=\"" + Num(p->PictureWidth()) + u"\" height=\"" + Num(p->PictureHeight()) + u"\" ";
       const UString name = UString(imagePrefix) + u"image" + Num(counter) + u".PNG";
@@ -209,6 +236,7 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
           break;
       }
       ++counter;
+      contentEnd = out.size();
     }
     if (auto* b = dynamic_cast<TBulletElement*>(e)) {
       // Numbers, letters and roman numerals make an ordered list of that

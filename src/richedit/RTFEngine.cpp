@@ -232,10 +232,9 @@ void TRTFEngine::AddNewLine() {
   newLine_ = true;
 }
 
-void TRTFEngine::AddLine() {
-  Emit(u"\\line", TToken::LineEnd);
-  newLine_ = true;
-}
+// A line break inside a paragraph: the alignment written after it is the
+// paragraph's, without a \pard that would take the paragraph out of its list.
+void TRTFEngine::AddLine() { Emit(u"\\line", TToken::Keyword); }
 
 void TRTFEngine::AddText(UStringView text) { Emit(text, TToken::Text); }
 

@@ -142,6 +142,7 @@ class TParser {
   void AddBreak();
   void BeginList();
   void ResolvePendingListEnd();
+  void EndItemParagraph();
   void FinishPicture();
   void ShapeWord(std::string_view w, bool first);
   void FinishFieldInstruction(const UString& inst);
@@ -166,10 +167,20 @@ class TParser {
   bool inList_ = false, para_ = false, listEndPending_ = false, newItem_ = false;
   size_t listDepth_ = 0;
   int32_t bullets_ = 0;
-  // The list (\ls) the items read so far belong to, -1 = not known, and
-  // where the marker of the item being read stands in the element table.
-  int64_t listId_ = -1;
+  // Where the marker of the item being read stands in the element table,
+  // the items before it in its list and the list (\ls) it names, -1 = not
+  // known; and the list the outermost items read so far named.
   size_t itemAt_ = SIZE_MAX;
+  int32_t itemBullets_ = 0;
+  int64_t itemList_ = -1, outerList_ = -1;
+  // Whether the paragraph of that item is still being read (no \par since
+  // its marker), so that an \ilvl or \ls read now is its own.
+  bool itemParagraph_ = false;
+  // The paragraph's list and level as the last \ls and \ilvl gave them,
+  // until a \pard: a writer may give them before an item's marker, once
+  // for a run of items.
+  int64_t paraList_ = -1;
+  int32_t paraLevel_ = 0;
   // Pictures and field instructions in progress.
   TPictInfo pict_;
   UString fieldText_;
@@ -259,6 +270,7 @@ void TParser::Run() {
     }
   }
   FlushBytes();
+  EndItemParagraph();
   if (inList_) {
     doc_.ElementTable.push_back(TDvxRTFElement{});
     doc_.ElementTable.back().BulletType = TDvxRTFBulletType::rbtEnd;
@@ -304,6 +316,14 @@ void TParser::CloseGroup() {
   if (closing.dest == TDest::Pict && !parentSame) FinishPicture();
   if (closing.dest == TDest::FldInst && !parentSame) FinishFieldInstruction(fieldText_);
   if (closing.dest == TDest::FontTable && !fontName_.empty() && S().tableRoot) CommitFont();
+  // A marker without a label, of a list named before it (as our writer
+  // names it), is an item all the same.
+  if (closing.dest == TDest::ListText && !parentSame && itemParagraph_ && itemList_ >= 0 &&
+      itemAt_ == doc_.ElementTable.size()) {
+    TDvxRTFElement item = FromState();
+    item.BulletType = TDvxRTFBulletType::rbtItem;
+    AddRun(std::move(item));
+  }
   if (closing.dest == TDest::ShapeInst && !parentSame) {
     const auto shape = static_cast<size_t>(closing.shape);
     if (shapeFill_ && shape < stack_.size() && !stack_[shape].shapePicture) {
@@ -363,9 +383,13 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     }
     if (w == "pntext" || w == "listtext") {
       listEndPending_ = false;  // the next item of the same list
+      EndItemParagraph();
       BeginList();
+      itemParagraph_ = true;
       newItem_ = true;
       itemAt_ = doc_.ElementTable.size();
+      itemBullets_ = bullets_;
+      itemList_ = paraList_;
       s.dest = TDest::ListText;
       return;
     }
@@ -421,6 +445,7 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
 
   // Character and paragraph formatting.
   if (w == "par") {
+    EndItemParagraph();
     ResolvePendingListEnd();
     AddBreak();
     para_ = true;
@@ -446,6 +471,12 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     s.real = TAlignment::taLeftJustify;
     s.res = TFontStyles::None;
     s.reind = 0;
+    if (s.dest != TDest::ListText) {
+      // A \pard inside the marker's group is the marker's own.
+      paraList_ = -1;
+      paraLevel_ = 0;
+      if (itemParagraph_ && itemAt_ < doc_.ElementTable.size()) doc_.ElementTable[itemAt_].ListLevel = 0;
+    }
     if (inList_ && para_ && stack_.size() == listDepth_) {
       // The list ends unless the next paragraph is another item.
       listEndPending_ = true;
@@ -506,24 +537,15 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       s.codePage = defCP_;
     }
   } else if (w == "ilvl" && hasParam) {
-    if (inList_ && itemAt_ < doc_.ElementTable.size() &&
+    // Given after an item's marker, the level is that item's; given before
+    // it, the next items'.
+    paraLevel_ = static_cast<int32_t>(std::clamp<int64_t>(param, 0, 8));
+    if (inList_ && itemParagraph_ && itemAt_ < doc_.ElementTable.size() &&
         doc_.ElementTable[itemAt_].BulletType == TDvxRTFBulletType::rbtItem)
-      doc_.ElementTable[itemAt_].ListLevel = static_cast<int32_t>(std::clamp<int64_t>(param, 0, 8));
+      doc_.ElementTable[itemAt_].ListLevel = paraLevel_;
   } else if (w == "ls" && hasParam) {
-    // Items of another list that follow directly start a list of their own.
-    if (inList_ && itemAt_ < doc_.ElementTable.size()) {
-      if (listId_ >= 0 && param != listId_ && bullets_ > 1) {
-        TDvxRTFElement end, start;
-        end.BulletType = TDvxRTFBulletType::rbtEnd;
-        start.BulletType = TDvxRTFBulletType::rbtStart;
-        auto at = doc_.ElementTable.begin() + static_cast<std::ptrdiff_t>(itemAt_);
-        at = doc_.ElementTable.insert(at, std::move(start));
-        doc_.ElementTable.insert(at, std::move(end));
-        itemAt_ += 2;
-        bullets_ = 1;
-      }
-      listId_ = param;
-    }
+    paraList_ = param;
+    if (inList_ && itemParagraph_) itemList_ = param;
   } else if (w == "cell" || w == "nestcell") {
     // Cells come in one after another, each ended by a tab.
     ResolvePendingListEnd();
@@ -688,6 +710,7 @@ void TParser::AddRun(TDvxRTFElement e) {
   if (e.BulletType == TDvxRTFBulletType::rbtItem) {
     ++bullets_;
     newItem_ = false;
+    e.ListLevel = paraLevel_;
   }
   t.push_back(std::move(e));
 }
@@ -705,9 +728,33 @@ void TParser::BeginList() {
   inList_ = true;
   listDepth_ = stack_.size() - 1;  // the group that holds the item marker
   bullets_ = 0;
+  outerList_ = -1;
   TDvxRTFElement start;
   start.BulletType = TDvxRTFBulletType::rbtStart;
   doc_.ElementTable.push_back(std::move(start));
+}
+
+// Outermost items of another list than the outermost items before them
+// start a list of their own; items nested deeper stay in the list they are
+// nested in, whatever list they name.
+void TParser::EndItemParagraph() {
+  if (!itemParagraph_) return;
+  itemParagraph_ = false;
+  if (!inList_ || itemAt_ >= doc_.ElementTable.size() ||
+      doc_.ElementTable[itemAt_].BulletType != TDvxRTFBulletType::rbtItem ||
+      doc_.ElementTable[itemAt_].ListLevel != 0 || itemList_ < 0)
+    return;
+  if (outerList_ >= 0 && itemList_ != outerList_ && itemBullets_ > 0) {
+    TDvxRTFElement end, start;
+    end.BulletType = TDvxRTFBulletType::rbtEnd;
+    start.BulletType = TDvxRTFBulletType::rbtStart;
+    auto at = doc_.ElementTable.begin() + static_cast<std::ptrdiff_t>(itemAt_);
+    at = doc_.ElementTable.insert(at, std::move(start));
+    doc_.ElementTable.insert(at, std::move(end));
+    itemAt_ += 2;
+    bullets_ -= itemBullets_;
+  }
+  outerList_ = itemList_;
 }
 
 void TParser::ResolvePendingListEnd() {
@@ -715,7 +762,7 @@ void TParser::ResolvePendingListEnd() {
   listEndPending_ = false;
   if (!inList_) return;
   inList_ = false;
-  listId_ = -1;
+  outerList_ = -1;
   itemAt_ = SIZE_MAX;
   if (bullets_ > 0) {
     TDvxRTFElement end;
@@ -758,6 +805,10 @@ void TParser::FinishFieldInstruction(const UString& inst) {
     if (q != UString::npos) {
       size_t q2 = inst.find(u'"', q + 1);
       field.fieldUrl = inst.substr(q + 1, q2 == UString::npos ? UString::npos : q2 - q - 1);
+      // A quote cannot stand inside the quotes: writers (ours among them)
+      // write it as a URL writes it.
+      for (size_t at = field.fieldUrl.find(u"%22"); at != UString::npos; at = field.fieldUrl.find(u"%22", at + 1))
+        field.fieldUrl.replace(at, 3, u"\"");
     } else {
       UString rest = plat::Trim(UStringView(inst).substr(h + 9));
       field.fieldUrl = rest.substr(0, rest.find(u' '));

@@ -8,6 +8,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
+#include "richedit/LineStarts.h"
 #include "richedit/ListLabels.h"
 #include "richedit/MarkupText.h"
 
@@ -109,8 +110,20 @@ UString DocumentAsPDFMarkup(const TDvxRichEditorBase& editor, bool exportImages,
   std::optional<TAlignment> lineAlignment;
   // Tab stops at the editor's tab width, in points.
   const UString tab = u"<tab stop=\"" + Num(std::max<int64_t>(1, plat::Round(editor.TabSize * 0.75))) + u"\">";
+  // So does every other line the editor starts without a line break.
+  TImpliedBreaks lines;
+  bool pendingBreak = false;
   for (const auto& owned : editor.Elements()) {
     const TREElement* e = owned.get();
+    pendingBreak = pendingBreak || lines.Before(e) != TImpliedBreak::None;
+    // ... before the next element that writes markup.
+    const bool written = IsLineBreak(e) || Is<TTextElement>(e) || Is<TTabElement>(e) ||
+                         Is<TBulletElement>(e) || (exportImages && Is<TPictureElement>(e));
+    if (pendingBreak && written) {
+      markup += u"<br/>";
+      lineAlignment.reset();
+      pendingBreak = false;
+    }
     if (Is<TLineElement>(e)) {
       markup += PaintedColor(e->Color) ? u"<hr color=\"" + Hex6(e->Color) + u"\">" : UString(u"<hr>");
       lineAlignment.reset();

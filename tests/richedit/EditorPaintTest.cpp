@@ -230,3 +230,67 @@ TEST(EditorPaint, ABlinkShowsTheBufferAgainWithoutTheCaret) {
 }
 
 }  // namespace
+
+#include "DocumentFileSupport.h"
+
+namespace richedit::test {
+namespace {
+
+// The columns just left of each text label's item text, on its line, hold
+// no ink of the label: the label keeps its gap. Empty when every one does.
+std::string LabelsTouchingText(ViewEditor& ed) {
+  // The caret, at the document's end, draws nowhere near a label.
+  ed.SetCaret(TCaretPos::cpEndDoc);
+  ed.CaretToSelection();
+  const plat::TBitmap painted = ed.PaintImage();
+  std::string touching;
+  for (int32_t i = 0; i + 1 < ed.ElementCount(); ++i) {
+    const auto* b = dynamic_cast<const TBulletElement*>(ed.ElementAt(i));
+    const TREElement* text = ed.ElementAt(i + 1);
+    if (!b || b->Type < TBulletType::btNumber || !Is<TTextElement>(text)) continue;
+    const plat::TPoint at = ed.ElementXY(text);
+    const int ink = CountPixels(painted, at.X - 2, at.Y, at.X, at.Y + text->LH, [](plat::TAlphaColor c) {
+      return plat::RedOf(c) < 110 && plat::GreenOf(c) < 110 && plat::BlueOf(c) < 110;
+    });
+    if (ink > 0) touching += plat::ToUtf8(BulletLabelText(*b)) + plat::ToUtf8(text->Text) + "\n";
+  }
+  return touching;
+}
+
+TEST(EditorPaint, AListLabelKeepsItsGapAfterAnUndoAndPastNine) {
+  ViewEditor ed(nullptr, 800, 1200);
+  plat::TMemoryStream stream;
+  NativeStreamOfRtf(std::string(DVX_TEST_DATA_DIR) + "/richedit/import/lists.rtf", stream);
+  stream.SetPosition(0);
+  ed.LoadFromStream(stream);
+  ed.ContentHeight();
+  EXPECT_EQ(LabelsTouchingText(ed), "");
+  // A letter typed after the last paragraph, taken back.
+  ed.SetCaret(static_cast<int32_t>(ed.PlainText().find(u"End.")) + 4);
+  ed.CaretToSelection();
+  ed.ArmUndo();
+  ed.KeyDown(0, u'x', TShiftState{});
+  ed.KeyUp();
+  ed.ContentHeight();
+  ed.Undo();
+  ed.ContentHeight();
+  EXPECT_EQ(LabelsTouchingText(ed), "");
+
+  // Twelve paragraphs numbered: "10." and on are wider than "9.".
+  ViewEditor numbered(nullptr, 800, 1200);
+  for (int k = 1; k <= 12; ++k) {
+    numbered.AddText(u"paragraph " + plat::IntToStr(k));
+    numbered.AddLineBreak();
+  }
+  numbered.SelectAll();
+  numbered.SetSelectionBullets(TBulletType::btNumber);
+  numbered.ContentHeight();
+  EXPECT_EQ(LabelsTouchingText(numbered), "");
+  numbered.Undo();
+  numbered.Redo();
+  numbered.ContentHeight();
+  EXPECT_EQ(LabelsTouchingText(numbered), "");
+}
+
+}  // namespace
+}  // namespace richedit::test

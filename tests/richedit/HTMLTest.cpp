@@ -433,7 +433,8 @@ TEST(HTMLIO, SavedWithPicturesAndLoadedBackKeepsTheDocument) {
   EXPECT_EQ(find(u"face")->Font.Family, u"Courier New");
   EXPECT_EQ(find(u"face")->Font.Size, 16);
   EXPECT_EQ(find(u"sup")->Baseline, TTextBaseLine::tbSuperScript);
-  EXPECT_EQ(find(u"link")->URL(), u"https://example.org/a%20b");
+  // The space the writer wrote as %20 reads back as the space it was.
+  EXPECT_EQ(find(u"link")->URL(), u"https://example.org/a b");
   EXPECT_EQ(find(u"centre")->Alignment, TAlignment::taCenter);
   int pictures = 0, bullets = 0;
   for (const auto& e : back.Elements()) {

@@ -167,8 +167,9 @@ TEST(PDFMarkup, RulesPicturesAndSkippedElements) {
   second->Alignment = TAlignment::taCenter;
 
   pdf::TDvxBitmapContainer container;
+  // The list end ends the tab's line: the pictures stand on the next.
   EXPECT_EQ(Markup(ed, true, &container),
-            "<hr color=\"#000000\"><hr><hr color=\"#FF0000\"><tab stop=\"75\">"
+            "<hr color=\"#000000\"><hr><hr color=\"#FF0000\"><tab stop=\"75\"><br/>"
             "<img src=\"0\" width=\"60\" height=\"40\" align=\"left\"</img>"
             "<img src=\"1\" width=\"8\" height=\"6\" align=\"center\"</img>");
   ASSERT_NE(container.FindBitmap(u"0"), nullptr);

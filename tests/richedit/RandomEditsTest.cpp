@@ -7,7 +7,8 @@
 // line, and every undo step taken from the changes noted against the
 // document; either aborts with its message on a difference. The idle
 // slices copy a fixed number of elements, so that a seed gives the same
-// edits on every run.
+// edits on every run. After every step the document saved as RTF reads back
+// with the paragraphs, list levels and labels the editor shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -216,6 +217,19 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
     }
     ed.ContentHeight();
     ASSERT_EQ(ListNumberFaults(ed), "") << "step " << i << ", op " << op << "\n" << Elements(ed);
+    // The document saved as RTF (from a copy: the writer tidies the runs of
+    // what it writes) reads back with the paragraphs and list levels shown.
+    {
+      plat::TMemoryStream copy;
+      ed.SaveToStream(copy);
+      copy.SetPosition(0);
+      TDvxRichEditorBase saved, again;
+      saved.LoadFromStream(copy);
+      const UString rtf = saved.ContentAsRTF();
+      again.InsertAsRTF(rtf);
+      ASSERT_EQ(ParagraphsOf(again), ParagraphsOf(ed))
+          << "step " << i << ", op " << op << "\n" << Elements(ed) << plat::ToUtf8(rtf);
+    }
     if (i % 7 == 0) {
       ed.ScrollToCaret();
       ed.PaintImage();

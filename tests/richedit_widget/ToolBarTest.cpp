@@ -18,6 +18,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/DvxRichEditorToolBar.h"
+#include "richedit/DocumentFileSupport.h"
 #include "richedit/EditorTestSupport.h"
 
 namespace richedit::test {
@@ -374,6 +375,56 @@ TEST_F(ToolBars, TypingAndClearingWithTheFormatBarLinked) {
   EXPECT_TRUE(ed.IsEmpty());
   ed.InsertChar(u'x');
   EXPECT_EQ(Text(), "x");
+}
+
+}  // namespace
+}  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// Numbering from the tool bar on selections made with Shift and the arrow
+// keys (the caret at the selection's end, in a numbered list): the items
+// outside each selection keep their marks.
+TEST_F(ToolBars, NumberingOnASelectionTakesNoMarkOutsideIt) {
+  plat::TMemoryStream stream;
+  NativeStreamOfRtf(std::string(DVX_TEST_DATA_DIR) + "/richedit/documents/doc_lists.rtf", stream);
+  stream.SetPosition(0);
+  ed.LoadFromStream(stream);
+  format.SetRichEditor(&ed);
+  auto at = [&](const char16_t* t) { return static_cast<int32_t>(ed.PlainText().find(t)); };
+  auto select = [&](int32_t from, int32_t to) {
+    ed.SetCaret(from);
+    ed.CaretToSelection();
+    TShiftState shift;
+    shift.Shift = true;
+    for (int keys = 0; ed.SelStart() + ed.SelLength() < to && keys < 1000; ++keys) {
+      ed.KeyDown(vk::Right, 0, shift);
+      ed.KeyUp();
+    }
+  };
+  // Whether the paragraph of the text is a list item.
+  auto marked = [&](const char16_t* text) {
+    for (int32_t i = 0; i < ed.ElementCount(); ++i)
+      if (ed.ElementAt(i)->Text == text)
+        for (int32_t j = i - 1; j >= 0 && !IsLineBreak(ed.ElementAt(j)); --j)
+          if (Is<TBulletElement>(ed.ElementAt(j))) return true;
+    return false;
+  };
+  select(5, at(u"Nested bullet B") + 15);
+  format.Numbering()->trigger();
+  select(at(u"bulleted") + 2, at(u"bulleted") + 6);
+  format.Numbering()->trigger();
+  EXPECT_FALSE(marked(u"A bulleted list with three levels:"));
+  EXPECT_TRUE(marked(u"Lists"));
+  EXPECT_TRUE(marked(u"First bullet"));
+  ed.KeyDown(vk::Delete, 0, TShiftState{});
+  ed.KeyUp();
+  select(at(u"Second bullet"), at(u"Step one") + 8);
+  format.Numbering()->trigger();
+  for (const char16_t* text : {u"Second bullet", u"Step one", u"Step two", u"Sub-step a", u"Sub-step b", u"Detail i",
+                               u"Detail ii", u"Step three", u"Step four (continued)"})
+    EXPECT_TRUE(marked(text)) << plat::ToUtf8(text);
 }
 
 }  // namespace
