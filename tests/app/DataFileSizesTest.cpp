@@ -236,7 +236,9 @@ void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f, bool atStart)
     run.Main().RestoreDatabase();
     const int64_t rise = SizedStatusBytes("VmHWM:") - before;
     EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Message), 0u);
-    if (kind.dataSet != &app::TDravix1::ClientDataSet7) EXPECT_EQ((run.Main().*kind.dataSet).RecordCount(), f.rows);
+    if (kind.dataSet != &app::TDravix1::ClientDataSet7) {
+      EXPECT_EQ((run.Main().*kind.dataSet).RecordCount(), f.rows);
+    }
     EXPECT_LE(rise, SizedBound(f, bytes, false)) << (rise >> 20) << " MiB";
     EXPECT_TRUE(ReadAll(home / kind.live) == ReadAll(file)) << "the restored file differs from its copy";
     std::cout << "[sizes] restore " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)

@@ -175,13 +175,16 @@ TEST(DocumentSave, AnotherFileUnderTheTwinNameIsAskedAbout) {
     ed.InsertText(u"Second text");
     plat::TScriptedDialogService& dialogs = save(dir / c.chosen, c.answer);
     ASSERT_EQ(dialogs.Count(Kind::Question), c.asked ? 1u : 0u);
-    for (const auto& shown : dialogs.Shown)
-      if (shown.kind == Kind::Question)
+    for (const auto& shown : dialogs.Shown) {
+      if (shown.kind == Kind::Question) {
         EXPECT_NE(plat::ToUtf8(shown.text).find(twin.string()), std::string::npos) << plat::ToUtf8(shown.text);
+      }
+    }
     // The chosen file holds the new text whatever the answer.
     ASSERT_TRUE(fs::exists(dir / c.chosen));
-    if (fs::path(c.chosen).extension() != ".pdf")
+    if (fs::path(c.chosen).extension() != ".pdf") {
       EXPECT_NE(ReadAll(dir / c.chosen).find("Second"), std::string::npos);
+    }
     EXPECT_FALSE(ed.Modified);
     const bool replaced = !c.asked || c.answer;
     if (replaced) {

@@ -215,7 +215,9 @@ TEST_P(DarkStyle, ACheckedToolButtonStandsOutFromAnUncheckedOne) {
     QImage shots[2];
     for (const bool checked : {true, false}) {
       QAction* press = checked ? c.on : c.off;
-      if (c.button->isChecked() != checked) ASSERT_TRUE(PressAsUser(qobject_cast<QAbstractButton*>(bar.widgetForAction(press))));
+      if (c.button->isChecked() != checked) {
+        ASSERT_TRUE(PressAsUser(qobject_cast<QAbstractButton*>(bar.widgetForAction(press))));
+      }
       ASSERT_EQ(c.button->isChecked(), checked);
       shots[checked] = ButtonShot(bar, c.button);
     }

@@ -1404,7 +1404,9 @@ TEST(InteropFiles, UnreadableCellFormulasKeepTheirValues) {
       const TCellAddress at = TCellAddress::CreateFromText(plat::FromUtf8(c.Ref));
       const TCellValue v = b.GetCellValue(at.Row, at.Col);
       EXPECT_EQ(ValueText(v), c.Read);
-      if (formulasKept) EXPECT_EQ(v.IsFormula(), !c.Unreadable && *c.Formula != 0);
+      if (formulasKept) {
+        EXPECT_EQ(v.IsFormula(), !c.Unreadable && *c.Formula != 0);
+      }
     }
   };
   check(book, true);
@@ -1445,7 +1447,9 @@ TEST(InteropFiles, FilesWithABareColumnRangeOrACalledLambdaOpen) {
     book.SetActiveSheet(1);
     const TCellValue e2 = book.GetCellValue(2, 5);
     EXPECT_EQ(e2.IsFormula(), *c.Formula != 0);
-    if (e2.IsFormula()) EXPECT_EQ(Utf8(e2.GetAsFormula().Text), c.Formula);
+    if (e2.IsFormula()) {
+      EXPECT_EQ(Utf8(e2.GetAsFormula().Text), c.Formula);
+    }
     const auto noted = std::count_if(notes.Texts.begin(), notes.Texts.end(), [](const std::string& t) {
       return t.starts_with("The formula of the cell Data!E2 cannot be read");
     });
