@@ -24,7 +24,7 @@ using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
-fs::path MakeBook(const TempFolder& dir, const std::string& name, const std::string& arguments) {
+[[maybe_unused]] fs::path MakeBook(const TempFolder& dir, const std::string& name, const std::string& arguments) {
   const fs::path file = dir.File(name);
   std::string output;
   EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "make_dimension_books.py")) + " " +
