@@ -339,8 +339,9 @@ TEST(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThem)
     test::ViewEditor fromHtml(nullptr, 6000, 20000);
     fromHtml.InsertHTMLText(html);
     fromHtml.ContentHeight();
-    if (d.html)
+    if (d.html) {
       EXPECT_EQ(Difference(HtmlCarried(ShownParagraphs(fromHtml)), HtmlCarried(expected)), "") << "our HTML reader";
+    }
 
     TDvxRichEditorPDFIO io(&ed);
     const fs::path pdf = dir.File(d.name + ".pdf");
@@ -366,11 +367,12 @@ TEST(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThem)
                          AsExported(WithoutLinks(expected))),
               "")
         << "LibreOffice, our RTF";
-    if (d.html)
+    if (d.html) {
       EXPECT_EQ(Difference(HtmlCarried(AsExported(OfficeParagraphs(test::ReadFileText(txt / (d.name + "_html.txt"))))),
                            HtmlCarried(AsExported(WithoutLinks(expected)))),
                 "")
           << "LibreOffice, our HTML";
+    }
     for (const char* kind : {"_rtf", "_html"})
       EXPECT_EQ(OfficeLinks(test::ReadFileText(htm / (d.name + kind + ".html"))), Links(expected))
           << "LibreOffice's links, " << kind;
