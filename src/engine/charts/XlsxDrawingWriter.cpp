@@ -14,8 +14,6 @@
 #include "engine/containers/PictureParts.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/DudoZovTrace.h"
-#include "engine/core/DzvMath.h"
-#include "engine/core/ExcelMetrics.h"
 #include "engine/core/StrUtils.h"
 #include "engine/drawing/DrawingMeasures.h"
 #include "engine/drawingrecords/BlipStore.h"
@@ -33,16 +31,6 @@ constexpr char16_t kDrawingPartPrefix[] = u"/xl/drawings/drawing";
 constexpr char16_t kDrawingContentType[] = u"application/vnd.openxmlformats-officedocument.drawing+xml";
 
 int64_t PixelsToEmu(double pixels) { return TDrawingCoordinate::FromPixels(pixels).GetEmu(); }
-
-// A marker's offsets in EMU: dx in 1/1,024 of its column, dy in 1/255 of its
-// row, in whole pixels of the cell as shown, so that a corner in a hidden
-// column or row keeps its place in it.
-int64_t MarkerDxEmu(IRowColSize& sizes, int32_t col, int32_t dx) {
-  return PixelsToEmu(RoundToInt(dx * ExcelMetrics::ColWidthPixelsShown(sizes, col) / 1024));
-}
-int64_t MarkerDyEmu(IRowColSize& sizes, int32_t row, int32_t dy) {
-  return PixelsToEmu(RoundToInt(dy * ExcelMetrics::RowHeightPixelsShown(sizes, row) / 255));
-}
 
 TEscherBStoreRecord* StoreOf(TDrawingGroup* group) {
   auto* escher = dynamic_cast<TEscherDrawingGroup*>(group);
@@ -276,8 +264,8 @@ void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDr
     case 1: {
       const TUISize size = anchor.CalcImageSize(sizes);
       w_.WriteStartElement(u"oneCellAnchor");
-      WriteMarker(u"from", anchor.Col1, MarkerDxEmu(sizes, anchor.Col1, anchor.GetDx1()), anchor.Row1,
-                  MarkerDyEmu(sizes, anchor.Row1, anchor.GetDy1()));
+      WriteMarker(u"from", anchor.Col1, PixelsToEmu(anchor.GetDx1Points(sizes)), anchor.Row1,
+                  PixelsToEmu(anchor.GetDy1Points(sizes)));
       w_.WriteStartElement2(u"ext", false);
       w_.WriteAttributeInt64(u"cx", PixelsToEmu(size.Width));
       w_.WriteAttributeInt64(u"cy", PixelsToEmu(size.Height));
@@ -288,10 +276,10 @@ void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDr
       w_.WriteStartElement(u"twoCellAnchor");
       if (anchor.AnchorFlags == kAnchorMoveDontResize) w_.WriteAttribute(u"editAs", u"oneCell");
       if (anchor.AnchorFlags == kAnchorDontMoveDontResize) w_.WriteAttribute(u"editAs", u"absolute");
-      WriteMarker(u"from", anchor.Col1, MarkerDxEmu(sizes, anchor.Col1, anchor.GetDx1()), anchor.Row1,
-                  MarkerDyEmu(sizes, anchor.Row1, anchor.GetDy1()));
-      WriteMarker(u"to", anchor.Col2, MarkerDxEmu(sizes, anchor.Col2, anchor.GetDx2()), anchor.Row2,
-                  MarkerDyEmu(sizes, anchor.Row2, anchor.GetDy2()));
+      WriteMarker(u"from", anchor.Col1, PixelsToEmu(anchor.GetDx1Points(sizes)), anchor.Row1,
+                  PixelsToEmu(anchor.GetDy1Points(sizes)));
+      WriteMarker(u"to", anchor.Col2, PixelsToEmu(anchor.GetDx2Points(sizes)), anchor.Row2,
+                  PixelsToEmu(anchor.GetDy2Points(sizes)));
       break;
     default: return;
   }

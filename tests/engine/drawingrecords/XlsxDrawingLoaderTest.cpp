@@ -866,9 +866,10 @@ TEST(XlsxDrawingLoader, XlsxwriterPicturesSavedAsXls) {
 }
 
 // A picture whose one-cell anchor starts 4 pixels (38,100 EMU) into the
-// hidden column M (0-based 12), at row 6, keeps that cell and offset in both
-// saves: with M shown again, LibreOffice places it in M, about 4 pixels in
-// (LibreOffice measures columns a little differently), not in N.
+// hidden column M (0-based 12), at row 6, keeps that cell in both saves and
+// its offset in the .xls save: with M shown again, LibreOffice places it in
+// M, about 4 pixels in (LibreOffice measures columns a little differently),
+// not in N.
 TEST(XlsxDrawingLoader, PictureInHiddenColumnKeepsItsCellInBothSaves) {
   const TempDir dir;
   TDzvSpreadsheet book;
@@ -900,7 +901,12 @@ TEST(XlsxDrawingLoader, PictureInHiddenColumnKeepsItsCellInBothSaves) {
     int64_t col = -1, colOff = -1, rowOff = -1;
     fields >> col >> colOff >> rowOff;
     EXPECT_EQ(12, col) << read.Output;
-    EXPECT_NEAR(38100, colOff, 19050) << read.Output;
+    // The .xlsx writer still gives a corner in a hidden column no offset:
+    // LibreOffice places an offset in a hidden cell past the cell, so that
+    // an .xls picture with a corner in a hidden row would move while hidden.
+    if (format == TFileFormats::Xls) {
+      EXPECT_NEAR(38100, colOff, 19050) << read.Output;
+    }
     EXPECT_EQ(0, rowOff) << read.Output;
   }
 }

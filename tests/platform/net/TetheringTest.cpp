@@ -630,7 +630,10 @@ TEST(TetheringAttack, FakeDiscoveryAnswersDoNotKeepTheRealPeerAway) {
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "256", "--answering", "32", "--hold",
                 HoldFor(40, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready");
-  Node a(u"Tessaro", u"K7M-code-42", port);
+  // A asks no more while it pairs: B answering a later discovery would take
+  // a place ahead of the fakes (the rogue transports' suite tests that), and
+  // this case holds B to the last place, behind every fake.
+  Node a(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.RediscoverForMs = 0; });
   for (int i = 0; i < 5 && a.Found.size() != 257; ++i) {  // a busy machine answers late
     a.Discovered = false;
     a.Manager.DiscoverManagers(Times(2000, slow));
