@@ -1,5 +1,6 @@
 #pragma once
 // The document the editor benchmarks lay out, paint and type into.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/graphics/Bitmap.h"
 
@@ -91,6 +94,20 @@ inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages, bool book 
     ed.AddLineBreak();
   }
   ed.EndUpdate();
+}
+
+// The counters of an edit benchmark: the median and the longest edit, the
+// median paint after it (ms) and the elements the document ended with.
+inline void EditCounters(benchmark::State& state, std::vector<double> edits, std::vector<double> paints,
+                         int64_t elements) {
+  const auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["edit_max_ms"] = edits.empty() ? 0.0 : *std::max_element(edits.begin(), edits.end());
+  state.counters["edit_ms"] = median(edits);
+  state.counters["paint_ms"] = median(paints);
+  state.counters["elements"] = static_cast<double>(elements);
 }
 
 }  // namespace bench

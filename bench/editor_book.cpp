@@ -508,14 +508,7 @@ void BM_BookEditAfterMove(benchmark::State& state) {
     paints.push_back(MsSince(t0));
     state.SetIterationTime(edits.back() / 1000.0);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  state.counters["edit_ms"] = median(edits);
-  state.counters["edit_max_ms"] = edits.empty() ? 0.0 : *std::max_element(edits.begin(), edits.end());
-  state.counters["paint_ms"] = median(paints);
-  state.counters["elements"] = b.Ed.ElementCount();
+  bench::EditCounters(state, std::move(edits), std::move(paints), b.Ed.ElementCount());
 }
 BENCHMARK(BM_BookEditAfterMove)
     ->ArgNames({"lists", "edit"})

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -126,14 +127,7 @@ void BM_KeysAfterClick(benchmark::State& state) {
     paints.push_back(MsSince(t0));
     state.SetIterationTime(ms / 1000.0);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  state.counters["edit_ms"] = median(edits);
-  state.counters["edit_max_ms"] = edits.empty() ? 0.0 : *std::max_element(edits.begin(), edits.end());
-  state.counters["paint_ms"] = median(paints);
-  state.counters["elements"] = ed.ElementCount();
+  bench::EditCounters(state, std::move(edits), std::move(paints), ed.ElementCount());
 }
 BENCHMARK(BM_KeysAfterClick)
     ->ArgNames({"doc", "edit"})
