@@ -60,11 +60,12 @@ TEST(UserDefinedFunctions, AnalysisPackAndLookupOrder) {
   EXPECT_EQ(intl->Location, 1);
   EXPECT_EQ(intl->Function->InternalName, u"_xlfn.NETWORKDAYS.INTL");
   EXPECT_EQ(pack.FindByInternalName(u"XNPV")->Location, 0);
+  TDzvSpreadsheet book;
   TUdfEventArgs args;
+  args.Workbook = &book;
   // Called with no arguments: a fixed count of two.
   EXPECT_EQ(pack.FindByName(u"EDATE")->Function->Evaluate(args, {}).GetAsError(), ErrValue);
 
-  TDzvSpreadsheet book;
   AddUserDefinedFunction(book.UserDefinedFunctions(), 1, 0, std::make_unique<TConstant>(u"MINE"));
   AddUserDefinedFunction(book.UserDefinedFunctions(), 0, 0, std::make_unique<TConstant>(u"SHARED"));
   AddUserDefinedFunction(book.UserDefinedFunctions(), 7, 0, std::make_unique<TConstant>(u"NOWHERE"));
