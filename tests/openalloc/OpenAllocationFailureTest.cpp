@@ -12,7 +12,8 @@
 // The opens go through each way the program reads a workbook: the workbook
 // object, the grid import the spreadsheets tab shows a sheet with, and the
 // sheet listing and sheet import of the binary reader behind its chooser.
-// And the recalculation of a formula when memory runs out.
+// And the recalculation of a formula, and the quadtree index of ranges,
+// when memory runs out.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,12 +25,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/QuadTree.h"
+#include "engine/biff8/RangeValuesList.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Formula.h"
 #include "gridbridge/GridExcelIO.h"
@@ -40,8 +44,10 @@
 namespace {
 
 // Allocations counted while armed; the one numbered failAt (from 1) fails.
+// gLive counts the blocks taken and not yet given back.
 std::atomic<bool> gArmed{false};
 std::atomic<int64_t> gCount{0};
+std::atomic<int64_t> gLive{0};
 int64_t gFailAt = 0;
 
 bool FailThisOne() {
@@ -51,13 +57,25 @@ bool FailThisOne() {
 
 void* Allocate(std::size_t size) {
   if (FailThisOne()) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    gLive.fetch_add(1, std::memory_order_relaxed);
+    return p;
+  }
   throw std::bad_alloc();
+}
+
+void Free(void* p) noexcept {
+  if (p != nullptr) gLive.fetch_sub(1, std::memory_order_relaxed);
+  std::free(p);
 }
 
 // Allocations that may fail without throwing are left alone: their callers
 // go on without the memory.
-void* AllocateOrNull(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* AllocateOrNull(std::size_t size) noexcept {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p != nullptr) gLive.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
 
 }  // namespace
 
@@ -65,12 +83,12 @@ void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
 
 namespace dzv {
 namespace {
@@ -295,6 +313,42 @@ TEST(EvaluationAllocationFailure, AFormulaShowsNoValueForMemoryThatRanOut) {
     failures += failed ? 1 : 0;
     book.Recalc(true);
     EXPECT_EQ("42", shown(book)) << "recalculated after allocation " << n << " failed";
+    if (!reached) break;
+  }
+  EXPECT_GT(failures, 0);
+}
+
+// A tree that owns its ranges frees every one of them, also the range
+// whose adding ran out of memory half way (in a new node, a new parent
+// above the root, a leaf split in four): each allocation of a tree of 60
+// ranges failed in turn leaves no block behind. The tree lost the ranges
+// of a subtree it was moving and the one it was placing.
+TEST(QuadTreeAllocationFailure, AnOwningTreeFreesEveryRangeWhenMemoryRunsOut) {
+  int64_t failures = 0;
+  for (int64_t n = 1;; ++n) {
+    const int64_t live = gLive.load();
+    bool reached = false, failed = false;
+    {
+      TQuadTree<TExcelRange> tree(true);
+      gCount = 0;
+      gFailAt = n;
+      gArmed = true;
+      try {
+        for (int32_t i = 0; i < 60; ++i) {
+          // Small ranges spread over a growing area, and every fifth across
+          // many columns, which stays with the node it straddles.
+          const int32_t row = (i * 37) % 500, col = (i * 11) % 90;
+          const int32_t lastCol = i % 5 == 0 ? col + 60 : col;
+          tree.Add(std::make_unique<TExcelRange>(TExcelRange::Create(row, row + 1, col, lastCol)));
+        }
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      gArmed = false;
+      reached = gCount >= n;
+    }
+    EXPECT_EQ(live, gLive.load()) << "blocks left behind when allocation " << n << " failed";
+    failures += failed ? 1 : 0;
     if (!reached) break;
   }
   EXPECT_GT(failures, 0);
