@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
@@ -11,6 +12,7 @@
 #include "engine/core/CellValue.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/DzvFormat.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/Encodings.h"
 #include "engine/core/ExcelMetrics.h"
 #include "engine/core/RichString.h"
@@ -312,10 +314,16 @@ void TDOZOVIVariExcelImport::SetLocationOptions(std::unique_ptr<TLocationOptions
 }
 
 void TDOZOVIVariExcelImport::Import(const plat::UString& fileName, const plat::UString& sheetName) {
-  auto workbook = std::make_unique<dzv::TDzvSpreadsheet>();
-  workbook->OpenFile(fileName);
-  if (!sheetName.empty()) workbook->SetActiveSheetByName(sheetName);
-  ImportWorkbook(*workbook);
+  try {
+    auto workbook = std::make_unique<dzv::TDzvSpreadsheet>();
+    workbook->OpenFile(fileName);
+    if (!sheetName.empty()) workbook->SetActiveSheetByName(sheetName);
+    ImportWorkbook(*workbook);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out before the open or while the sheet went into the
+    // grid: the workbook is gone, and the refusal is the open's.
+    dzv::DzvRaiseNoMemoryToOpen(fileName);
+  }
 }
 
 void TDOZOVIVariExcelImport::ImportWorkbook(dzv::TDzvSpreadsheet& workbook) {

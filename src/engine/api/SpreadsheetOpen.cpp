@@ -40,7 +40,6 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kZeroBytesMessage = 84;
-constexpr std::u16string_view kNoMemoryToOpen = u"not enough memory to open ";
 constexpr int32_t kStreamAtEndMessage = 85;
 constexpr int32_t kRecalcModeManual = 2;
 constexpr uint16_t kBofId = 0x0809;
@@ -200,7 +199,7 @@ void TDzvSpreadsheet::RefuseForLackOfMemory(const plat::UString& fileName) {
   // refusal needs; the workbook stays usable, empty as after any failed open.
   DropModel();
   activeFileName_.clear();
-  throw EDudoZovException(plat::UString(kNoMemoryToOpen) + (fileName.empty() ? plat::UString(u"the file") : fileName));
+  DzvRaiseNoMemoryToOpen(fileName);
 }
 
 void TDzvSpreadsheet::AfterOpen() {

@@ -100,10 +100,14 @@ TFormulaValue SingleResult(const TFormulaValue& v) {
   return v;
 }
 
+// A failure of the evaluation is the formula's error value; memory that
+// ran out is no value of the formula and goes up to the caller.
 template <typename F>
 TFormulaValue GuardedEvaluation(F&& evaluate) {
   try {
     return evaluate();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const EDudoZovException&) {
     return TFormulaValue::FromError(ErrNA);
   } catch (const plat::EZeroDivide&) {
@@ -211,8 +215,9 @@ TFormulaValueArray2 TArrayRecord::EvaluateArray(IFormulaWorkbook* workbook, int3
       TWorkbookInfo info(workbook, sheet, row, col, RowCount(), ColCount(), 0, 0, true);
       return FiniteResult(Tokens->Evaluate(info, flags, state));
     });
-  } catch (const TCalcDeferral&) {
-    // Calculated again once the deferred precedent is.
+  } catch (...) {
+    // Calculated again once the deferred precedent is, or the memory it
+    // lacked is there.
     InEvaluation = false;
     throw;
   }
@@ -1012,8 +1017,9 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
       TWorkbookInfo info(workbook, sheet, Row, Col, 1, 1, 0, 0, false);
       return SingleResult(Tokens->Evaluate(info, flags, state));
     });
-  } catch (const TCalcDeferral&) {
-    // Calculated again once the deferred precedent is.
+  } catch (...) {
+    // Calculated again once the deferred precedent is, or the memory it
+    // lacked is there.
     setInEvaluation(false);
     throw;
   }

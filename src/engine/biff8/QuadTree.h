@@ -9,7 +9,9 @@
 //
 // T derives from TExcelRange, whose four bounds are all the tree reads. The
 // tree is an index: the owning list keeps the items and rebuilds the tree
-// after it changed; with ownsObjects the tree frees its items itself.
+// after it changed; with ownsObjects the tree frees its items itself, from
+// a list of its own, so that an item whose adding failed half way (memory
+// ran out) goes with the others.
 
 #include <array>
 #include <cstdint>
@@ -36,27 +38,24 @@ class TQuadTree {
 
   // Frees every node, and the items too when the tree owns them.
   void Clear() {
-    if (ownsObjects_ && root_) FreeItems(*root_);
     root_.reset();
+    owned_.clear();
   }
 
   // Stores the item, not a copy.
   void Add(T* item) {
-    if (!root_) {
-      root_ = std::make_unique<TNode>();
-      root_->Top = item->FirstRow;
-      root_->Left = item->FirstCol;
-      root_->Bottom = item->LastRow;
-      root_->Right = item->LastCol;
-      root_->Bucket = std::make_unique<std::array<T*, BucketSize>>();
-      (*root_->Bucket)[0] = item;
-      root_->BucketCount = 1;
-      return;
-    }
-    root_ = NodeAdd(std::move(root_), item);
+    if (ownsObjects_) return Add(std::unique_ptr<T>(item));
+    Insert(item);
   }
   // For a tree that owns its items.
-  void Add(std::unique_ptr<T> item) { Add(item.release()); }
+  void Add(std::unique_ptr<T> item) {
+    T* added = item.get();
+    if (ownsObjects_)
+      owned_.push_back(std::move(item));
+    else
+      item.release();
+    Insert(added);
+  }
 
   // Calls action for every item that touches the rectangle, or with
   // onlyContained lies inside it; each item once.
@@ -153,12 +152,19 @@ class TQuadTree {
     }
   };
 
-  void FreeItems(TNode& node) {
-    for (T* item : node.OwnList) std::unique_ptr<T> freed(item);
-    if (node.Bucket)
-      for (int32_t i = 0; i < node.BucketCount; ++i) std::unique_ptr<T> freed((*node.Bucket)[static_cast<size_t>(i)]);
-    for (auto& child : node.Children)
-      if (child) FreeItems(*child);
+  void Insert(T* item) {
+    if (!root_) {
+      root_ = std::make_unique<TNode>();
+      root_->Top = item->FirstRow;
+      root_->Left = item->FirstCol;
+      root_->Bottom = item->LastRow;
+      root_->Right = item->LastCol;
+      root_->Bucket = std::make_unique<std::array<T*, BucketSize>>();
+      (*root_->Bucket)[0] = item;
+      root_->BucketCount = 1;
+      return;
+    }
+    root_ = NodeAdd(std::move(root_), item);
   }
 
   static std::unique_ptr<TNode> NewLeaf(int32_t top, int32_t left, int32_t bottom, int32_t right, T* item) {
@@ -274,6 +280,7 @@ class TQuadTree {
 
   bool ownsObjects_;
   std::unique_ptr<TNode> root_;
+  std::vector<std::unique_ptr<T>> owned_;  // with ownsObjects_
 };
 
 }  // namespace dzv

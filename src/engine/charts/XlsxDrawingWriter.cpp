@@ -14,6 +14,8 @@
 #include "engine/containers/PictureParts.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/core/DzvMath.h"
+#include "engine/core/ExcelMetrics.h"
 #include "engine/core/StrUtils.h"
 #include "engine/drawing/DrawingMeasures.h"
 #include "engine/drawingrecords/BlipStore.h"
@@ -31,6 +33,21 @@ constexpr char16_t kDrawingPartPrefix[] = u"/xl/drawings/drawing";
 constexpr char16_t kDrawingContentType[] = u"application/vnd.openxmlformats-officedocument.drawing+xml";
 
 int64_t PixelsToEmu(double pixels) { return TDrawingCoordinate::FromPixels(pixels).GetEmu(); }
+
+// A marker's offsets in EMU: dx in 1/1,024 of its column, dy in 1/255 of its
+// row, in whole pixels. A corner in a hidden column or row has none, unless
+// the anchor keeps the offset a drawing part gave it there: then it is a
+// share of the cell as shown, written as the length it was read as.
+int64_t MarkerDxEmu(const TClientAnchor& anchor, IRowColSize& sizes, int32_t col, int32_t dx) {
+  const double width = anchor.HiddenCellOffsetsKept ? ExcelMetrics::ColWidthPixelsShown(sizes, col)
+                                                    : ExcelMetrics::ColWidthPixels(sizes, col);
+  return PixelsToEmu(RoundToInt(dx * width / 1024));
+}
+int64_t MarkerDyEmu(const TClientAnchor& anchor, IRowColSize& sizes, int32_t row, int32_t dy) {
+  const double height = anchor.HiddenCellOffsetsKept ? ExcelMetrics::RowHeightPixelsShown(sizes, row)
+                                                     : ExcelMetrics::RowHeightPixels(sizes, row);
+  return PixelsToEmu(RoundToInt(dy * height / 255));
+}
 
 TEscherBStoreRecord* StoreOf(TDrawingGroup* group) {
   auto* escher = dynamic_cast<TEscherDrawingGroup*>(group);
@@ -264,8 +281,8 @@ void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDr
     case 1: {
       const TUISize size = anchor.CalcImageSize(sizes);
       w_.WriteStartElement(u"oneCellAnchor");
-      WriteMarker(u"from", anchor.Col1, PixelsToEmu(anchor.GetDx1Points(sizes)), anchor.Row1,
-                  PixelsToEmu(anchor.GetDy1Points(sizes)));
+      WriteMarker(u"from", anchor.Col1, MarkerDxEmu(anchor, sizes, anchor.Col1, anchor.GetDx1()), anchor.Row1,
+                  MarkerDyEmu(anchor, sizes, anchor.Row1, anchor.GetDy1()));
       w_.WriteStartElement2(u"ext", false);
       w_.WriteAttributeInt64(u"cx", PixelsToEmu(size.Width));
       w_.WriteAttributeInt64(u"cy", PixelsToEmu(size.Height));
@@ -276,10 +293,10 @@ void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDr
       w_.WriteStartElement(u"twoCellAnchor");
       if (anchor.AnchorFlags == kAnchorMoveDontResize) w_.WriteAttribute(u"editAs", u"oneCell");
       if (anchor.AnchorFlags == kAnchorDontMoveDontResize) w_.WriteAttribute(u"editAs", u"absolute");
-      WriteMarker(u"from", anchor.Col1, PixelsToEmu(anchor.GetDx1Points(sizes)), anchor.Row1,
-                  PixelsToEmu(anchor.GetDy1Points(sizes)));
-      WriteMarker(u"to", anchor.Col2, PixelsToEmu(anchor.GetDx2Points(sizes)), anchor.Row2,
-                  PixelsToEmu(anchor.GetDy2Points(sizes)));
+      WriteMarker(u"from", anchor.Col1, MarkerDxEmu(anchor, sizes, anchor.Col1, anchor.GetDx1()), anchor.Row1,
+                  MarkerDyEmu(anchor, sizes, anchor.Row1, anchor.GetDy1()));
+      WriteMarker(u"to", anchor.Col2, MarkerDxEmu(anchor, sizes, anchor.Col2, anchor.GetDx2()), anchor.Row2,
+                  MarkerDyEmu(anchor, sizes, anchor.Row2, anchor.GetDy2()));
       break;
     default: return;
   }

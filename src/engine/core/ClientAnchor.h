@@ -48,6 +48,13 @@ struct TClientAnchor {
   int32_t Dy2 = 0;
   plat::UString NotNullMarker = u"n";
   int32_t ExtraValue = 2;  // carried, never compared
+  // Set where a corner in a hidden column or row keeps the offset a drawing
+  // part gave it in EMU, as a share of the cell as shown: a drawing part is
+  // written with that length again, which its readers place past the hidden
+  // cell as they placed the original. Otherwise such a corner lies at its
+  // cell's start, where an .xls anchor's offset (a share of no size) puts
+  // it. Carried, never compared.
+  bool HiddenCellOffsetsKept = false;
   TChildAnchor ChildAnchor;
 
   // Checks rows against 0 .. MaxRow + 1 (error 3) and columns against

@@ -415,6 +415,11 @@ void DzvRaiseCoreError(int32_t code, std::initializer_list<TVarRec> args) {
   DzvRaiseCoreError(code, TArgs(args.begin(), args.size()));
 }
 
+void DzvRaiseNoMemoryToOpen(UStringView fileName) {
+  throw EDudoZovException(UString(u"not enough memory to open ") +
+                          (fileName.empty() ? UString(u"the file") : UString(fileName)));
+}
+
 UString DzvGetLabel(int32_t index) { return LoadText(kLabels, std::size(kLabels), index); }
 
 UString DzvGetCondFmtMessage(int32_t index) { return LoadText(kCondFmtMessages, std::size(kCondFmtMessages), index); }

@@ -33,6 +33,10 @@ plat::UString DzvGetMessage(int32_t code, std::initializer_list<TVarRec> args);
 [[noreturn]] void DzvRaiseCoreError(int32_t code, TArgs args = {});
 [[noreturn]] void DzvRaiseCoreError(int32_t code, std::initializer_list<TVarRec> args);
 
+// The refusal of an open that ran out of memory, naming the file ("the
+// file" when it has no name): every reader of workbooks gives this one.
+[[noreturn]] void DzvRaiseNoMemoryToOpen(plat::UStringView fileName);
+
 // 0 "Custom", 1 "Series", 2 "AM", 3 "PM".
 plat::UString DzvGetLabel(int32_t index);
 plat::UString DzvGetCondFmtMessage(int32_t index);

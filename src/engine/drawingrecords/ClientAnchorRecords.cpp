@@ -283,12 +283,14 @@ void TEscherImageAnchorRecord::SetAnchor(const TClientAnchor& a, const IAnchorSh
   Dx2 = Clamp(a.Dx2, 0, 1024);
   Dy2 = Clamp(a.Dy2, 0, 255);
   Absolute = a.ChartCoordinates;
+  HiddenCellOffsetsKept = a.HiddenCellOffsetsKept;
   if (sheet != nullptr && !IsComment()) SaveObjectCoords(sheet);
 }
 
 TClientAnchor TEscherImageAnchorRecord::GetAnchor() const {
   TClientAnchor a = TClientAnchor::Create(Absolute, Flags, Row1, Dy1, Col1, Dx1, Row2, Dy2, Col2, Dx2);
   a.ExtraValue = AnchorType;
+  a.HiddenCellOffsetsKept = HiddenCellOffsetsKept;
   return a;
 }
 
@@ -339,6 +341,7 @@ std::unique_ptr<TEscherRecord> TEscherImageAnchorRecord::Clone() const {
   c->Dy2 = Dy2;
   c->Absolute = Absolute;
   c->AnchorType = AnchorType;
+  c->HiddenCellOffsetsKept = HiddenCellOffsetsKept;
   c->NoteAnchor = NoteAnchor;
   if (SavedRect) c->SavedRect = SavedRect->Clone();
   std::memcpy(c->raw_, raw_, sizeof raw_);

@@ -146,6 +146,8 @@ class TEscherImageAnchorRecord : public TEscherBaseClientAnchorRecord {
   // chart area.
   bool Absolute = false;
   int32_t AnchorType = 2;
+  // The anchor's TClientAnchor::HiddenCellOffsetsKept.
+  bool HiddenCellOffsetsKept = false;
   std::unique_ptr<TAbsoluteAnchorRect> SavedRect;
   // Placed by a cell comment relative to its cell: never copied or deleted
   // with ranges.

@@ -551,6 +551,7 @@ void TXlsxDrawingLoader::SetAnchor(TSheet& sheet, TObjectProperties& object, int
     if (hiddenFrom.Dy && anchor.Row1 == from.Row) anchor.SetDy1(*hiddenFrom.Dy);
     if (hiddenTo.Dx && anchor.Col2 == read.To.Col) anchor.SetDx2(*hiddenTo.Dx);
     if (hiddenTo.Dy && anchor.Row2 == read.To.Row) anchor.SetDy2(*hiddenTo.Dy);
+    anchor.HiddenCellOffsetsKept = hiddenFrom.Dx || hiddenFrom.Dy || hiddenTo.Dx || hiddenTo.Dy;
   }
   if (anchor.IsNull()) {
     object.Anchor = anchor;

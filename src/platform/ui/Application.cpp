@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include <QWidget>
+#include <new>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtDialogService.h"
@@ -39,6 +40,9 @@ void TApplication::HandleException(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const Exception& e) {
     text = e.Message();
+  } catch (const std::bad_alloc&) {
+    // Not the library's name of the exception.
+    text = u"Out of memory";
   } catch (const std::exception& e) {
     text = FromUtf8(e.what());
   } catch (...) {

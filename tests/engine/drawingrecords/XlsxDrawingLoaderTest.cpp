@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -866,49 +867,59 @@ TEST(XlsxDrawingLoader, XlsxwriterPicturesSavedAsXls) {
 }
 
 // A picture whose one-cell anchor starts 4 pixels (38,100 EMU) into the
-// hidden column M (0-based 12), at row 6, keeps that cell in both saves and
-// its offset in the .xls save: with M shown again, LibreOffice places it in
-// M, about 4 pixels in (LibreOffice measures columns a little differently),
-// not in N.
+// hidden column M (0-based 12), at row 6, keeps that cell and offset in
+// both saves. With M shown again, LibreOffice places it in M, about 4
+// pixels in (LibreOffice measures columns a little differently), not in N;
+// with M hidden, it places the picture of the .xlsx save where it places
+// the original's: an .xlsx offset in a hidden column lies past the column,
+// 4 pixels into N.
 TEST(XlsxDrawingLoader, PictureInHiddenColumnKeepsItsCellInBothSaves) {
   const TempDir dir;
   TDzvSpreadsheet book;
-  book.OpenFile(plat::FromUtf8(DataFile("op_anchor_sizes.xlsx").string()));
+  const std::filesystem::path original = DataFile("op_anchor_sizes.xlsx");
+  book.OpenFile(plat::FromUtf8(original.string()));
   book.AllowOverwritingFiles = true;
   const std::string script = std::string(DVX_SOURCE_DIR) + "/tests/engine/drawingrecords/show_column.py";
   const std::pair<std::string, TFileFormats> saves[] = {{"xlsx", TFileFormats::Xlsx}, {"xls", TFileFormats::Xls}};
-  std::string shownFiles;
+  std::string files = " " + Quote(original);
   for (const auto& [extension, format] : saves) {
     const auto saved = dir / ("saved." + extension);
     book.SaveToFile(plat::FromUtf8(saved.string()), format, u'\t', nullptr);
     const auto shown = dir / ("shown_" + extension + "." + extension);
     const auto showing = RunCommand(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(saved) + " " + Quote(shown) + " 12");
     ASSERT_EQ(0, showing.ExitCode) << "column M is not hidden alone in the ." << extension << " save " << showing.Output;
-    shownFiles += " " + Quote(shown);
+    files += " " + Quote(shown);
+    if (format == TFileFormats::Xlsx) files += " " + Quote(saved);
   }
   const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
-                                    Quote(dir / "lo") + shownFiles);
+                                    Quote(dir / "lo") + files);
   ASSERT_EQ(0, converted.ExitCode) << converted.Output;
-  for (const auto& [extension, format] : saves) {
-    SCOPED_TRACE(extension);
+  // The first corner of the picture at row 6 as LibreOffice saved it: its
+  // column, column offset and row offset.
+  const auto corner = [&](const std::string& file) {
     const auto read = RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                                  "for im in openpyxl.load_workbook(sys.argv[1]).active._images:\n"
                                  "  f = im.anchor._from\n"
                                  "  if f.row == 5: print(f.col, f.colOff, f.rowOff)\" " +
-                                 Quote(dir / "lo" / ("shown_" + extension + ".xlsx")));
-    ASSERT_EQ(0, read.ExitCode) << read.Output;
+                                 Quote(dir / "lo" / file));
+    EXPECT_EQ(0, read.ExitCode) << read.Output;
     std::istringstream fields(read.Output);
-    int64_t col = -1, colOff = -1, rowOff = -1;
-    fields >> col >> colOff >> rowOff;
-    EXPECT_EQ(12, col) << read.Output;
-    // The .xlsx writer still gives a corner in a hidden column no offset:
-    // LibreOffice places an offset in a hidden cell past the cell, so that
-    // an .xls picture with a corner in a hidden row would move while hidden.
-    if (format == TFileFormats::Xls) {
-      EXPECT_NEAR(38100, colOff, 19050) << read.Output;
-    }
-    EXPECT_EQ(0, rowOff) << read.Output;
+    std::array<int64_t, 3> at{-1, -1, -1};
+    fields >> at[0] >> at[1] >> at[2];
+    return at;
+  };
+  for (const auto& [extension, format] : saves) {
+    SCOPED_TRACE(extension);
+    const std::array<int64_t, 3> shown = corner("shown_" + extension + ".xlsx");
+    EXPECT_EQ(12, shown[0]);
+    EXPECT_NEAR(38100, shown[1], 19050);
+    EXPECT_EQ(0, shown[2]);
   }
+  const std::array<int64_t, 3> hidden = corner("op_anchor_sizes.xlsx");
+  const std::array<int64_t, 3> saved = corner("saved.xlsx");
+  EXPECT_EQ(hidden[0], saved[0]);
+  EXPECT_NEAR(hidden[1], saved[1], 9525);
+  EXPECT_EQ(hidden[2], saved[2]);
 }
 
 }  // namespace xlsx_drawing_loader_test

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <new>
+#include <stdexcept>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
@@ -45,6 +47,8 @@ TEST(Application, AHandlersExceptionIsShownAndTheProgramGoesOn) {
   application.SetDialogs(std::move(scripted));
 
   application.Guarded([] { throw EConvertError(u"'x' is not a valid integer value"); });
+  // Memory that ran out is told as such, not by the exception's name.
+  application.Guarded([] { throw std::bad_alloc(); });
   // An exception raised inside an event handler reaches the same place.
   bool after = false;
   QTimer::singleShot(0, [] { throw std::runtime_error("disk full"); });
@@ -54,9 +58,10 @@ TEST(Application, AHandlersExceptionIsShownAndTheProgramGoesOn) {
   });
   application.exec();
   EXPECT_TRUE(after);
-  ASSERT_EQ(dialogs.Shown.size(), 2u);
+  ASSERT_EQ(dialogs.Shown.size(), 3u);
   EXPECT_EQ(dialogs.Shown[0].text, u"'x' is not a valid integer value");
-  EXPECT_EQ(dialogs.Shown[1].text, u"disk full");
+  EXPECT_EQ(dialogs.Shown[1].text, u"Out of memory");
+  EXPECT_EQ(dialogs.Shown[2].text, u"disk full");
 
   // The forms come to life in the order they were registered.
   std::vector<int> order;
