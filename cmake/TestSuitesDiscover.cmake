@@ -19,7 +19,7 @@ set(_dvx_suite_costs
 # suites gets a test of its own too; `ctest -R Suite` still selects them all.
 set(_dvx_suites_by_case
   TetheringAttack FiveStarts/TetheringAttackBurst InteropFiles XlsWorkbookFixtures XlsxComments XlsxSheetParts
-  Shipped/DarkStyle)
+  Shipped/DarkStyle EveryDocument/SavedDocumentsReadBack EveryKind/DataFileSizes)
 
 # A suite's test is named after the suite (a case's after the suite and the
 # case); where another program has a suite of the same name, the second gets
