@@ -10,7 +10,7 @@
 set(_dvx_suite_costs
   XlsWorkbookFixtures=37 TetheringAttack=21 PythonPeer=16 XlsxSheetParts=15 InteropFiles=13
   XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10
-  DatabaseServers=14)
+  DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15)
 
 # Suites whose cases take minutes together run one test per case, which CTest
 # spreads over its jobs like any other tests: in one process they held the end
