@@ -1000,6 +1000,9 @@ TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
   Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.MaxStreamSize = kSize; });
   int64_t received = -1;
   b.Profiles[0]->OnResourceReceived = [&](TTetheringAppProfile&, TRemoteResource& r) { received = r.Stream.Size(); };
+  // The Python peer is told how slow the machine runs: measured now, so that
+  // the threads that measure it are not counted in the peak.
+  RunSlowness();
   Settle(100);
   // The peak is counted from here on.
   {
