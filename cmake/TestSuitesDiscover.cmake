@@ -10,7 +10,7 @@
 set(_dvx_suite_costs
   XlsWorkbookFixtures=37 TetheringAttack=21 PythonPeer=16 XlsxSheetParts=15 InteropFiles=13
   XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10
-  DatabaseServers=14)
+  DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15)
 
 # Suites whose cases take minutes together run one test per case, which CTest
 # spreads over its jobs like any other tests: in one process they held the end
@@ -19,7 +19,7 @@ set(_dvx_suite_costs
 # suites gets a test of its own too; `ctest -R Suite` still selects them all.
 set(_dvx_suites_by_case
   TetheringAttack FiveStarts/TetheringAttackBurst InteropFiles XlsWorkbookFixtures XlsxComments XlsxSheetParts
-  Shipped/DarkStyle)
+  Shipped/DarkStyle EveryDocument/SavedDocumentsReadBack EveryKind/DataFileSizes)
 
 # A suite's test is named after the suite (a case's after the suite and the
 # case); where another program has a suite of the same name, the second gets

@@ -22,7 +22,6 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "AppTestSupport.h"
 #include "app/DataFiles.h"
@@ -342,21 +341,32 @@ void ExpectSizedPassed(const std::vector<std::string>& steps, const std::vector<
 
 }  // namespace
 
-TEST(DataFileSizes, FilesTheProgramWroteAreReadAtStartAndRestoredWithinABoundedPeak) {
+// One case per file (kind, values per row, rows), so that the files are
+// written and read side by side: each is written in a child, then read at
+// start and restored in another.
+class DataFileSizes : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DataFileSizes, AFileTheProgramWroteIsReadAtStartAndRestoredWithinABoundedPeak) {
+  const size_t i = GetParam();
+  const TSizedFile f = SizedFiles().at(i);
+  SCOPED_TRACE(f.What());
   const fs::path dir = FreshDir("sizes");
-  const size_t parallel = std::max<size_t>(2, std::min<size_t>(6, std::thread::hardware_concurrency()));
-  std::vector<std::string> make, use;
-  for (size_t i = 0; i < SizedFiles().size(); ++i) {
-    make.push_back("make " + std::to_string(i) + " " + dir.string());
-    // A million groups would make three million tree nodes at start (some
-    // 4.7 GB): that file is restored only.
-    const TSizedFile f = SizedFiles()[i];
-    const bool trees = SizedKinds()[f.kind].dataSet == &app::TDravix1::ClientDataSet3 && f.rows > 100000;
-    use.push_back((trees ? "restore " : "use ") + std::to_string(i) + " " + dir.string());
-  }
-  ExpectSizedPassed(make, RunSizedChildren(make, dir, parallel));
+  // A million groups would make three million tree nodes at start (some
+  // 4.7 GB): that file is restored only.
+  const bool trees = SizedKinds()[f.kind].dataSet == &app::TDravix1::ClientDataSet3 && f.rows > 100000;
+  const std::vector<std::string> make = {"make " + std::to_string(i) + " " + dir.string()};
+  const std::vector<std::string> use = {(trees ? "restore " : "use ") + std::to_string(i) + " " + dir.string()};
+  ExpectSizedPassed(make, RunSizedChildren(make, dir, 1));
   // A copy larger than 64 MiB is not restored: every file here is below.
-  for (const TSizedFile& f : SizedFiles()) EXPECT_LT(fs::file_size(SizedFileOf(dir, f)), size_t{64} << 20) << f.What();
-  ExpectSizedPassed(use, RunSizedChildren(use, dir, parallel));
+  EXPECT_LT(fs::file_size(SizedFileOf(dir, f)), size_t{64} << 20);
+  ExpectSizedPassed(use, RunSizedChildren(use, dir, 1));
   fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, DataFileSizes, ::testing::Range(size_t{0}, SizedFiles().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           const TSizedFile f = SizedFiles()[info.param];
+                           std::string kind = SizedKinds()[f.kind].live;
+                           kind = kind.substr(0, kind.find('.'));
+                           return kind + (f.full ? "FullRows" : "FewestValues") + std::to_string(f.rows);
+                         });

@@ -42,7 +42,13 @@ const std::string kData = std::string(DVX_TEST_DATA_DIR) + "/richedit/";
 
 // The lines the editor shows (wide enough that no line wraps), each with
 // its item's level and label, text and link targets: what the screen holds.
+// The view is first made as tall as its content, so that every line still
+// shows: a paint fills and copies buffers of the view's size, and at the
+// 20,000 pixels the documents are made in that is some 480 MB each.
 std::vector<TParagraph> ShownParagraphs(test::ViewEditor& ed) {
+  const float height = static_cast<float>(ed.ContentHeight() + 100);
+  if (height < ed.Scroller().Height()) ed.SetSize(ed.Scroller().Width(), height);
+  ed.ContentHeight();
   ed.PaintImage();
   std::vector<TREElement*> elements;
   for (const auto& e : ed.Elements()) elements.push_back(e.get());
@@ -291,63 +297,73 @@ void EditAtRandom(test::ViewEditor& ed, unsigned seed) {
 
 }  // namespace
 
-TEST(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThem) {
-  // Random edits leave indents that change inside a paragraph, which HTML
-  // writes as blocks: their HTML is not compared.
-  struct TDocument {
-    std::string name;
-    std::function<void(test::ViewEditor&)> make;
-    bool html = true;
-  };
-  std::vector<TDocument> documents;
-  for (const char* f : {"documents/doc_lists.rtf", "documents/doc_paragraphs.rtf", "documents/doc_structure.rtf",
-                        "documents/list_value_nested.html", "documents/link_at_end.html", "import/lists.rtf"})
-    documents.push_back({fs::path(f).stem().string(), [f](test::ViewEditor& ed) { LoadFile(ed, f); }});
-  documents.push_back({"made", MakeDocument});
-  for (unsigned seed : {3u, 7u})
-    for (const char* f : {seed == 3 ? "documents/doc_lists.rtf" : "import/lists.rtf"})
-      documents.push_back({fs::path(f).stem().string() + "_edits" + std::to_string(seed), [f, seed](test::ViewEditor& ed) {
-                             LoadFile(ed, f);
-                             EditAtRandom(ed, seed);
-                           },
-                           false});
+// Random edits leave indents that change inside a paragraph, which HTML
+// writes as blocks: their HTML is not compared.
+struct TReadBackDocument {
+  std::string name;
+  std::function<void(test::ViewEditor&)> make;
+  bool html = true;
+};
 
+const std::vector<TReadBackDocument>& ReadBackDocuments() {
+  static const std::vector<TReadBackDocument> documents = [] {
+    std::vector<TReadBackDocument> out;
+    for (const char* f : {"documents/doc_lists.rtf", "documents/doc_paragraphs.rtf", "documents/doc_structure.rtf",
+                          "documents/list_value_nested.html", "documents/link_at_end.html", "import/lists.rtf"})
+      out.push_back({fs::path(f).stem().string(), [f](test::ViewEditor& ed) { LoadFile(ed, f); }});
+    out.push_back({"made", MakeDocument});
+    for (unsigned seed : {3u, 7u}) {
+      const char* f = seed == 3 ? "documents/doc_lists.rtf" : "import/lists.rtf";
+      out.push_back({fs::path(f).stem().string() + "_edits" + std::to_string(seed),
+                     [f, seed](test::ViewEditor& ed) {
+                       LoadFile(ed, f);
+                       EditAtRandom(ed, seed);
+                     },
+                     false});
+    }
+    return out;
+  }();
+  return documents;
+}
+
+// One case per document, so that the documents (and their office calls) run
+// side by side.
+class SavedDocumentsReadBack : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThem) {
+  const TReadBackDocument& d = ReadBackDocuments().at(GetParam());
+  SCOPED_TRACE(d.name);
   pdftest::TempDir dir;
   std::vector<fs::path> sources;
-  std::map<std::string, std::vector<TParagraph>> shown;
-  for (const TDocument& d : documents) {
-    SCOPED_TRACE(d.name);
-    test::ViewEditor ed(nullptr, 6000, 20000);
-    d.make(ed);
-    ed.ContentHeight();
-    // The screen and the paragraphs every writer writes are one structure.
-    const std::vector<TParagraph> expected = ShownParagraphs(ed);
-    EXPECT_EQ(Difference(test::ParagraphsOf(ed), expected), "");
-    shown[d.name] = expected;
+  test::ViewEditor ed(nullptr, 6000, 20000);
+  d.make(ed);
+  ed.ContentHeight();
+  // The screen and the paragraphs every writer writes are one structure.
+  const std::vector<TParagraph> expected = ShownParagraphs(ed);
+  EXPECT_EQ(Difference(test::ParagraphsOf(ed), expected), "");
 
-    const UString rtf = ed.ContentAsRTF();
-    const UString html = ed.ContentAsHTML(u"");
-    sources.push_back(dir.File(d.name + "_rtf.rtf"));
-    Write(sources.back(), plat::ToAnsi(rtf));
-    sources.push_back(dir.File(d.name + "_html.html"));
-    Write(sources.back(), plat::ToUtf8(html));
+  const UString rtf = ed.ContentAsRTF();
+  const UString html = ed.ContentAsHTML(u"");
+  sources.push_back(dir.File(d.name + "_rtf.rtf"));
+  Write(sources.back(), plat::ToAnsi(rtf));
+  sources.push_back(dir.File(d.name + "_html.html"));
+  Write(sources.back(), plat::ToUtf8(html));
 
-    test::ViewEditor fromRtf(nullptr, 6000, 20000);
-    fromRtf.InsertAsRTF(rtf);
-    fromRtf.ContentHeight();
-    EXPECT_EQ(Difference(ShownParagraphs(fromRtf), expected), "") << "our RTF reader";
-    test::ViewEditor fromHtml(nullptr, 6000, 20000);
-    fromHtml.InsertHTMLText(html);
-    fromHtml.ContentHeight();
-    if (d.html) {
-      EXPECT_EQ(Difference(HtmlCarried(ShownParagraphs(fromHtml)), HtmlCarried(expected)), "") << "our HTML reader";
-    }
-
-    TDvxRichEditorPDFIO io(&ed);
-    const fs::path pdf = dir.File(d.name + ".pdf");
-    io.Save(pdf);
-    EXPECT_EQ(PdfFaults(expected, pdftest::PdfText(pdf)), "") << "PDF";
+  test::ViewEditor fromRtf(nullptr, 6000, 20000);
+  fromRtf.InsertAsRTF(rtf);
+  fromRtf.ContentHeight();
+  EXPECT_EQ(Difference(ShownParagraphs(fromRtf), expected), "") << "our RTF reader";
+  test::ViewEditor fromHtml(nullptr, 6000, 20000);
+  fromHtml.InsertHTMLText(html);
+  fromHtml.ContentHeight();
+  if (d.html) {
+    EXPECT_EQ(Difference(HtmlCarried(ShownParagraphs(fromHtml)), HtmlCarried(expected)), "") << "our HTML reader";
   }
+
+  TDvxRichEditorPDFIO io(&ed);
+  const fs::path pdf = dir.File(d.name + ".pdf");
+  io.Save(pdf);
+  EXPECT_EQ(PdfFaults(expected, pdftest::PdfText(pdf)), "") << "PDF";
 
   auto convert = [&](const std::string& filter, const std::string& outName) {
     const fs::path out = dir.File(outName);
@@ -360,23 +376,27 @@ TEST(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThem)
   };
   const fs::path txt = convert("txt:Text (encoded):UTF8", "txt");
   const fs::path htm = convert("html:HTML (StarWriter)", "html");
-  for (const TDocument& d : documents) {
-    SCOPED_TRACE(d.name);
-    const std::vector<TParagraph>& expected = shown[d.name];
-    EXPECT_EQ(Difference(AsExported(OfficeParagraphs(test::ReadFileText(txt / (d.name + "_rtf.txt")))),
-                         AsExported(WithoutLinks(expected))),
+  EXPECT_EQ(Difference(AsExported(OfficeParagraphs(test::ReadFileText(txt / (d.name + "_rtf.txt")))),
+                       AsExported(WithoutLinks(expected))),
+            "")
+      << "LibreOffice, our RTF";
+  if (d.html) {
+    EXPECT_EQ(Difference(HtmlCarried(AsExported(OfficeParagraphs(test::ReadFileText(txt / (d.name + "_html.txt"))))),
+                         HtmlCarried(AsExported(WithoutLinks(expected)))),
               "")
-        << "LibreOffice, our RTF";
-    if (d.html) {
-      EXPECT_EQ(Difference(HtmlCarried(AsExported(OfficeParagraphs(test::ReadFileText(txt / (d.name + "_html.txt"))))),
-                           HtmlCarried(AsExported(WithoutLinks(expected)))),
-                "")
-          << "LibreOffice, our HTML";
-    }
-    for (const char* kind : {"_rtf", "_html"})
-      EXPECT_EQ(OfficeLinks(test::ReadFileText(htm / (d.name + kind + ".html"))), Links(expected))
-          << "LibreOffice's links, " << kind;
+        << "LibreOffice, our HTML";
   }
+  for (const char* kind : {"_rtf", "_html"})
+    EXPECT_EQ(OfficeLinks(test::ReadFileText(htm / (d.name + kind + ".html"))), Links(expected))
+        << "LibreOffice's links, " << kind;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDocument, SavedDocumentsReadBack,
+                         ::testing::Range(size_t{0}, ReadBackDocuments().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = ReadBackDocuments()[info.param].name;
+                           std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                           return name;
+                         });
 
 }  // namespace richedit::saved_read_back

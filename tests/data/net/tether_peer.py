@@ -106,6 +106,15 @@ VERSION = 4
 ITERATIONS = 100000
 HELLO, CHALLENGE, PROOF, CONFIRM, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 4, 5, 6, 8
 
+# How many times slower than unloaded the machine runs, as the test measured
+# it (--slowness): every wait for the other side, and every pause that gives
+# it time to act, is as many times longer, as the test's own bounds are.
+SLOWNESS = 1.0
+
+
+def waited(seconds):
+    return seconds * SLOWNESS
+
 
 def string(s):
     b = s.encode("utf-8")
@@ -203,9 +212,9 @@ def discover(port, deadline=5.0):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
     s.bind(("127.0.0.1", 0))
-    s.settimeout(0.5)
+    s.settimeout(waited(0.5))
     query = MAGIC + struct.pack("<HB", VERSION, 1) + my_id
-    end = time.time() + deadline
+    end = time.time() + waited(deadline)
     while time.time() < end:
         s.sendto(query, ("127.255.255.255", port))
         try:
@@ -224,7 +233,7 @@ class Session:
     """A pairing as the initiator; afterwards sealed frames both ways."""
 
     def __init__(self, host, port, my_id, password, source="127.0.0.1"):
-        self.sock = socket.create_connection((host, port), timeout=10, source_address=(source, 0))
+        self.sock = socket.create_connection((host, port), timeout=waited(10), source_address=(source, 0))
         self.my_id = my_id
         self.password = password
         self.sent = []  # the raw frames sent, for replays
@@ -277,6 +286,7 @@ class Session:
     def wait_closed(self, seconds=10):
         """Reads sealed frames until the other side closes (or the time is up)."""
         self.sock.shutdown(socket.SHUT_WR)
+        seconds = waited(seconds)
         end = time.time() + seconds
         self.sock.settimeout(seconds)
         while time.time() < end:
@@ -312,13 +322,13 @@ def run_rogue(a):
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     srv.bind(("127.0.0.1", a.listen))
     srv.listen(4)
-    srv.settimeout(20)
+    srv.settimeout(waited(20))
     print("listening %d" % srv.getsockname()[1], flush=True)
     if a.salt:
         run_fixed_salt(a, srv, bytes.fromhex(a.salt))
         return
     conn, _ = srv.accept()
-    conn.settimeout(10)
+    conn.settimeout(waited(10))
     kind, body = recv_frame(conn)
     print("hello %d %d" % (kind, len(body)), flush=True)
     conn.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + os.urandom(16) + string("Tessaro") + os.urandom(32)
@@ -341,7 +351,7 @@ def run_fixed_salt(a, srv, salt):
     table = hashlib.pbkdf2_hmac("sha256", a.password.encode("utf-8"), b"DVXT-pair" + salt, ITERATIONS, 32)
     for _ in range(a.exchanges):
         conn, _ = srv.accept()
-        conn.settimeout(10)
+        conn.settimeout(waited(10))
         try:
             kind, body = recv_frame(conn)
             assert kind == HELLO, kind
@@ -518,7 +528,7 @@ def run_shadow(a):
     asker = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     asker.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
     asker.bind(("127.0.0.1", 0))
-    asker.settimeout(0.5)
+    asker.settimeout(waited(0.5))
     own = os.urandom(16)
     for _ in range(20):
         asker.sendto(query_datagram(own), ("127.255.255.255", a.port))
@@ -610,7 +620,7 @@ def run_shadow(a):
             except OSError:
                 continue
             conn.setblocking(True)
-            conn.settimeout(2)
+            conn.settimeout(waited(2))
             sel.register(conn, selectors.EVENT_READ, "conn")
         else:
             try:
@@ -637,13 +647,14 @@ def run_shadow(a):
 
 
 def query_from(port, target):
-    """Prints "ready", then waits (30 s at most) for a query of the manager
-    target on the discovery port; the address it came from."""
+    """Prints "ready", then waits (30 s at most, on an unloaded machine) for a
+    query of the manager target on the discovery port; the address it came
+    from."""
     udp = discovery_socket(port)
     udp.settimeout(0.5)
     print("ready", flush=True)
     where = None
-    end = time.time() + 30
+    end = time.time() + waited(30)
     while where is None and time.time() < end:
         try:
             data, sender = udp.recvfrom(2048)
@@ -682,7 +693,7 @@ def run_queries(a):
     def ask(times, first):
         """Queries to the discovery port at first and then 0.1 s apart, each
         from a socket of its own. The time each was sent and the time the
-        target's answer came (None: not within 5 s)."""
+        target's answer came (None: not within 5 s on an unloaded machine)."""
         sel = selectors.DefaultSelector()
         socks = []
         for i in range(times):
@@ -693,7 +704,7 @@ def run_queries(a):
             sel.register(s, selectors.EVENT_READ, i)
             socks.append(s)
         sent, came = [None] * times, [None] * times
-        end = first + 0.1 * (times - 1) + 5.0
+        end = first + 0.1 * (times - 1) + waited(5.0)
         n = 0
         while time.time() < end and (n < times or None in came):
             now = time.time()
@@ -709,7 +720,7 @@ def run_queries(a):
                 except OSError:
                     continue
                 if data[:4] == MAGIC and len(data) >= 23 and data[6] == 2 and data[7:23] == target:
-                    if came[i] is None and time.time() - sent[i] <= 5.0:
+                    if came[i] is None and time.time() - sent[i] <= waited(5.0):
                         came[i] = time.time()
         for s in socks:
             s.close()
@@ -804,8 +815,8 @@ def run_answers(a):
         asked = time.time()
         probe.sendto(query_datagram(os.urandom(16)), ("127.255.255.255", a.port))
         answered = None
-        while answered is None and time.time() < asked + 2.0:
-            probe.settimeout(max(0.01, asked + 2.0 - time.time()))
+        while answered is None and time.time() < asked + waited(2.0):
+            probe.settimeout(max(0.01, asked + waited(2.0) - time.time()))
             try:
                 data, _ = probe.recvfrom(2048)
             except socket.timeout:
@@ -829,11 +840,11 @@ def run_answers(a):
 
 
 def run_probe(host, tcp_port, my_id):
-    sock = socket.create_connection((host, tcp_port), timeout=3)
+    sock = socket.create_connection((host, tcp_port), timeout=waited(3))
     hello = frame(HELLO, struct.pack("<H", VERSION) + my_id + string("Tessaro") + os.urandom(32))
     sock.sendall(hello)
     reply = b""
-    end = time.time() + 3
+    end = time.time() + waited(3)
     try:
         while time.time() < end and len(reply) < 65536:
             part = sock.recv(4096)
@@ -855,7 +866,7 @@ def run_hold(a, host, tcp_port):
     def open_from(source):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.bind((source, 0))
-        s.settimeout(2)
+        s.settimeout(waited(2))
         try:
             s.connect((host, tcp_port))
         except OSError:
@@ -930,12 +941,12 @@ def run_flood(a, host, tcp_port):
 
     # A busy machine turns the connections away more slowly: count again
     # until the count has stopped falling for 1.5 seconds, for at most 8
-    # seconds more.
-    time.sleep(2.0)
+    # seconds more (each as many times longer as the machine is slower).
+    time.sleep(waited(2.0))
     held = count_held()
     steady = 0
     for _ in range(16):
-        time.sleep(0.5)
+        time.sleep(waited(0.5))
         now = count_held()
         steady = steady + 1 if now >= held else 0
         held = min(held, now)
@@ -963,14 +974,14 @@ def run_stream(a, host, tcp_port):
         raw = s.out.seal(resource_message(profile_id, target, "Text", b"x" * a.size))
         s.sock.sendall(raw[:4 + 1024])  # the length and a first part: room is asked for
         sealed.append(raw)
-    time.sleep(1.0)
+    time.sleep(waited(1.0))
     refused = set()
     for i, ((s, _, _), raw) in enumerate(zip(sessions, sealed)):
         try:
             s.sock.sendall(raw[4 + 1024:])
         except (ConnectionResetError, BrokenPipeError, socket.timeout):
             refused.add(i)
-    time.sleep(1.5)
+    time.sleep(waited(1.5))
     for i, (s, _, _) in enumerate(sessions):
         if i not in refused:
             s.sock.setblocking(False)
@@ -1013,7 +1024,11 @@ def main():
     ap.add_argument("--burst", type=int, default=0, help="queries: the queries of one burst from one socket")
     ap.add_argument("--crowd", type=int, default=0, help="shadow: answers to each query, each from a new transport")
     ap.add_argument("--delay", type=float, default=0.0, help="shadow: seconds from a hello to its challenge")
+    ap.add_argument("--slowness", type=float, default=1.0, help="how many times slower than unloaded the machine runs")
     a = ap.parse_args()
+    global SLOWNESS
+    assert 1.0 <= a.slowness <= 10.0
+    SLOWNESS = a.slowness
     limit = {"hold": 5000, "proofs": 60000, "fakes": 1024, "answers": 4096, "queries": 4096, "bursts": 1000}.get(a.mode, 500)
     assert a.source == "" or a.source.startswith("127.")
     assert a.tries <= 100 and a.count <= limit and a.hold <= 180 and a.fill <= 1 << 30 and a.exchanges <= 10
@@ -1094,10 +1109,10 @@ def main():
             # One resource of --fill bytes "x". The receiver opens the stream
             # as it arrives, which on a busy machine takes longer than the ten
             # seconds a single frame gets.
-            sock.settimeout(300)
+            sock.settimeout(waited(300))
             s.out.seal_to(sock, resource_message(profile_id, target, "Textbig", b"")[:-4] +
                           struct.pack("<I", a.fill), a.fill)
-            sock.settimeout(10)
+            sock.settimeout(waited(10))
             print("sent", flush=True)
         for r in a.resource:
             hint, value = r.split("=", 1)
@@ -1115,7 +1130,7 @@ def main():
         if a.mode == "replay":
             # The hello and proof of that pairing on a new connection: the
             # responder's fresh nonce and salt make the old proof worthless.
-            s2 = socket.create_connection((host, tcp_port), timeout=10)
+            s2 = socket.create_connection((host, tcp_port), timeout=waited(10))
             try:
                 s2.sendall(s.sent[0])
                 recv_frame(s2)

@@ -150,33 +150,45 @@ TEST_F(XlsxComments, RowsInsertedAboveMoveTheCommentAndItsBox) {
 // Past the 65,535 object ids an .xls sheet's records hold, every comment
 // keeps a shape of its own: each of 70,000 comments finds its own box, after
 // the load and after a save and a load again; an .xls save refuses the sheet.
+// The workbook of 70,000 comments (eight a row) read, saved as .xlsx and read
+// again, and refused by an .xls save: each a case of its own, so that they
+// run side by side.
+void ExpectSeventyThousandOwnBoxes(const TDzvSpreadsheet& book) {
+  const TSheet& sheet = book.Model().Sheet(0);
+  EXPECT_EQ(70000, sheet.Notes.NoteCount());
+  std::set<int32_t> ids;
+  sheet.Notes.ForEach([&](int32_t, int32_t, const TBaseNoteRecord& note) { ids.insert(note.IdObj); });
+  EXPECT_EQ(70000u, ids.size());
+  // The box stands two columns right of its cell, from the cell's row.
+  for (const auto& [row, col] : {std::pair{0, 0}, {0, 7}, {8191, 7}, {8192, 0}, {8749, 7}}) {
+    SCOPED_TRACE(::testing::Message() << "row " << row << " col " << col);
+    const auto* note = dynamic_cast<const TNoteRecord*>(sheet.Notes.Find(row, col));
+    ASSERT_NE(nullptr, note);
+    const TEscherImageAnchorRecord* box = note->FindAnchor(*sheet.Drawing);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(row, box->Row1);
+    EXPECT_EQ(col + 2, box->Col1);
+    EXPECT_EQ(row + 4, box->Row2);
+  }
+}
+
 TEST_F(XlsxComments, SeventyThousandCommentsEachKeepTheirOwnBox) {
-  const auto expectOwnBoxes = [](const TDzvSpreadsheet& book) {
-    const TSheet& sheet = book.Model().Sheet(0);
-    EXPECT_EQ(70000, sheet.Notes.NoteCount());
-    std::set<int32_t> ids;
-    sheet.Notes.ForEach([&](int32_t, int32_t, const TBaseNoteRecord& note) { ids.insert(note.IdObj); });
-    EXPECT_EQ(70000u, ids.size());
-    // The box stands two columns right of its cell, from the cell's row.
-    for (const auto& [row, col] : {std::pair{0, 0}, {0, 7}, {8191, 7}, {8192, 0}, {8749, 7}}) {
-      SCOPED_TRACE(::testing::Message() << "row " << row << " col " << col);
-      const auto* note = dynamic_cast<const TNoteRecord*>(sheet.Notes.Find(row, col));
-      ASSERT_NE(nullptr, note);
-      const TEscherImageAnchorRecord* box = note->FindAnchor(*sheet.Drawing);
-      ASSERT_NE(nullptr, box);
-      EXPECT_EQ(row, box->Row1);
-      EXPECT_EQ(col + 2, box->Col1);
-      EXPECT_EQ(row + 4, box->Row2);
-    }
-  };
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Source("comments_70000.xlsx").string()));
-  expectOwnBoxes(book);
-  const fs::path saved = SaveAs(book, "70000.xlsx");
+  ExpectSeventyThousandOwnBoxes(book);
+}
+
+TEST_F(XlsxComments, SeventyThousandCommentsSavedAsXlsxEachKeepTheirOwnBox) {
+  const fs::path saved = OpenAndSave(Source("comments_70000.xlsx"), "70000.xlsx");
   TDzvSpreadsheet again;
   again.OpenFile(plat::FromUtf8(saved.string()));
-  expectOwnBoxes(again);
-  EXPECT_THROW(SaveAs(again, "70000.xls", TFileFormats::Xls), plat::Exception);
+  ExpectSeventyThousandOwnBoxes(again);
+}
+
+TEST_F(XlsxComments, SeventyThousandCommentsAreMoreThanAnXlsSheetHolds) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source("comments_70000.xlsx").string()));
+  EXPECT_THROW(SaveAs(book, "70000.xls", TFileFormats::Xls), plat::Exception);
 }
 
 TEST_F(XlsxComments, ElementTreeFindsTheSourcesClientDataInOurVml) {

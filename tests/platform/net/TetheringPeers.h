@@ -162,13 +162,15 @@ struct Node {
 };
 
 // The Python peer (tests/data/net/tether_peer.py), run while the event loop
-// goes on; its output is read as it comes.
+// goes on; its output is read as it comes. Its own waits for the other side
+// are taken as many times longer as this machine runs slower (--slowness).
 class PyPeer {
  public:
   explicit PyPeer(const std::vector<std::string>& args) {
     App();  // its output is read through the event loop, in a case that starts it before any manager too
     QStringList list = {QString::fromUtf8(DVX_TEST_DATA_DIR "/net/tether_peer.py")};
     for (const std::string& a : args) list << QString::fromStdString(a);
+    list << "--slowness" << QString::number(RunSlowness(), 'f', 3);
     process_.start("/usr/bin/python3", list);
   }
   ~PyPeer() {

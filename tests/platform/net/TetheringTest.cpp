@@ -21,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -885,7 +886,11 @@ TEST(TetheringAttack, AFloodOfAnswersDuringASearchLeavesTheLoopFree) {
 // confirming it. A starts while B is asking too: both try every fake (a
 // stretch of the code each), and each must still check the other's proof
 // before the other stops waiting for the confirmation. The two link (within
-// 40 s on an unloaded machine), and the link holds for 30 s after it forms.
+// 40 s on an unloaded machine), and the link holds while the pairings still
+// waiting behind it are tried (among them the second connection between the
+// two, which must not close the link): until each side has given up every
+// fake it was asked to pair with, and a connection's time to pair after
+// that.
 TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a bound on time, for the program as built for use";
@@ -897,8 +902,27 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "1024", "--answering", "1", "--hold",
                 HoldFor(60, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
-  PairWithEveryManagerFound(a);
-  PairWithEveryManagerFound(b);
+  // Pairs with every manager a discovery lists, as the program does, and
+  // keeps the fakes' ids.
+  std::set<UString> fakesOf[2];
+  const auto pairWithEveryone = [&](Node& n, Node& other, std::set<UString>& fakes) {
+    n.Manager.OnEndManagersDiscovery = [&](TTetheringManager& m, const std::vector<TTetheringManagerInfo>& list) {
+      n.Found = list;
+      n.Discovered = true;
+      for (const auto& info : list) {
+        if (info.ManagerText != u"Tessaro") continue;
+        m.PairManager(info);
+        if (info.ManagerIdentifier != other.Manager.Identifier()) fakes.insert(info.ManagerIdentifier);
+      }
+    };
+  };
+  pairWithEveryone(a, b, fakesOf[0]);
+  pairWithEveryone(b, a, fakesOf[1]);
+  const auto gaveUpEveryFake = [](const Node& n, const std::set<UString>& fakes) {
+    std::set<UString> given;
+    for (const TPairingFailure& f : n.FailureList) given.insert(f.ManagerIdentifier);
+    return std::includes(given.begin(), given.end(), fakes.begin(), fakes.end());
+  };
   int shutdowns = 0;
   for (Node* n : {&a, &b})
     n->Manager.OnRemoteManagerShutdown = [&](TTetheringManager&, const UString&) { ++shutdowns; };
@@ -916,16 +940,25 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   const int before = shutdowns;
   QElapsedTimer held;
   held.start();
-  while (held.elapsed() < 30000) {
+  // Every fake given up on both sides (they are tried a few at a time), then
+  // a connection's time to pair: no pairing asked for is left after it. The
+  // rogue holds its fakes for 60 s: so long at most.
+  const int afterLast = Times(5000, slow), most = Times(60000, slow) - static_cast<int>(took);
+  qint64 allGivenUp = -1;
+  while (held.elapsed() < most && (allGivenUp < 0 || held.elapsed() < allGivenUp + afterLast)) {
     Settle(100);
     ++samples;
     if (!LinkedTo(a, b) || !LinkedTo(b, a)) ++broken;
+    if (allGivenUp < 0 && gaveUpEveryFake(a, fakesOf[0]) && gaveUpEveryFake(b, fakesOf[1])) allGivenUp = held.elapsed();
   }
+  EXPECT_GE(allGivenUp, 0) << "fakes left untried after " << held.elapsed() << " ms: " << a.Failures << " of "
+                           << fakesOf[0].size() << " and " << b.Failures << " of " << fakesOf[1].size() << " given up";
   EXPECT_EQ(broken, 0) << "of " << samples << " samples";
   EXPECT_EQ(shutdowns, before);
   EXPECT_TRUE(LinkedTo(a, b) && LinkedTo(b, a));
-  std::cout << "linked after " << took << " ms; " << a.Failures << " and " << b.Failures
-            << " fakes given up; held for " << samples << " samples\n";
+  std::cout << "linked after " << took << " ms; " << a.Failures << " of " << fakesOf[0].size() << " and " << b.Failures
+            << " of " << fakesOf[1].size() << " fakes given up " << allGivenUp << " ms after; held for " << samples
+            << " samples (" << held.elapsed() << " ms)\n";
 }
 
 TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {
@@ -967,6 +1000,9 @@ TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
   Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.MaxStreamSize = kSize; });
   int64_t received = -1;
   b.Profiles[0]->OnResourceReceived = [&](TTetheringAppProfile&, TRemoteResource& r) { received = r.Stream.Size(); };
+  // The Python peer is told how slow the machine runs: measured now, so that
+  // the threads that measure it are not counted in the peak.
+  RunSlowness();
   Settle(100);
   // The peak is counted from here on.
   {
