@@ -200,9 +200,10 @@ int64_t SizedBound(const TSizedFile& f, int64_t bytes, bool atStart) {
   const bool groups = SizedKinds()[f.kind].dataSet == &app::TDravix1::ClientDataSet3;
   const int64_t bound = kPeakPerFileByte * bytes + kPeakSlack + (atStart && groups ? kPeakPerGroup * f.rows : 0);
 #if defined(__SANITIZE_ADDRESS__)
-  // The address sanitizer puts guard bytes around each block and holds freed
-  // blocks back in its quarantine (256 MiB by default).
-  return 2 * bound + (int64_t{256} << 20);
+  // The address sanitizer puts a header and guard bytes around each block
+  // (a 16-byte block takes 48) and holds freed blocks back in its quarantine
+  // (256 MiB by default).
+  return 3 * bound + (int64_t{256} << 20);
 #else
   return bound;
 #endif
