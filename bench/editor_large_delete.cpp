@@ -4,9 +4,12 @@
 // 4,000-page book, from 30 % of its text, deleted with the Delete key and
 // brought back with Undo (each followed by a paint of the 800 x 1000 view);
 // and one typed key undone at five places spread over a 10,000-page book,
-// the caret set by the program. The books are taken as the Documents tab
-// takes a loaded document.
+// the caret set by the program; Numbering and Remove Bullets on a selection
+// of 1 and 2 % of a 10,000-page book (its bullet lists among the paragraphs)
+// and their Undo. The books are taken as the Documents tab takes a loaded
+// document.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -139,5 +142,61 @@ void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) {
   state.counters["elements"] = elements;
 }
 BENCHMARK(BM_UndoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bytes the heap holds now, in megabytes.
+double HeapMegabytesNow() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// args: percent. Numbering on a selection of that share of the book from a
+// third of its text, then Remove Bullets on it, then two Undos, each with
+// its paint: the time is the sum; numbering_ms, remove_ms and undo_ms the
+// parts, and heap_grown_MB what the heap holds after the Undos beyond what
+// it held before the Numbering.
+void BM_ListCommandsOnABook(benchmark::State& state) {
+  const int percent = static_cast<int>(state.range(0));
+  double numberingMs = 0, removeMs = 0, undoMs = 0, grown = 0;
+  for (auto _ : state) {
+    TLargeBook book(10000);
+    const int32_t from = book.Length / 3;
+    const int32_t length = static_cast<int32_t>(static_cast<int64_t>(book.Length) * percent / 100);
+    auto select = [&] {
+      book.Ed->SetSelStart(from);
+      book.Ed->SetSelLength(length);
+    };
+    const double heapBefore = HeapMegabytesNow();
+    select();
+    auto t0 = Clock::now();
+    book.Ed->SetSelectionBullets(TBulletType::btNumber);
+    book.Paint();
+    numberingMs = MsSince(t0);
+    select();
+    t0 = Clock::now();
+    book.Ed->RemoveSelectionBullets();
+    book.Paint();
+    removeMs = MsSince(t0);
+    t0 = Clock::now();
+    book.Ed->Undo();
+    book.Paint();
+    book.Ed->Undo();
+    book.Paint();
+    undoMs = MsSince(t0);
+    grown = HeapMegabytesNow() - heapBefore;
+    state.SetIterationTime((numberingMs + removeMs + undoMs) / 1000.0);
+    if (book.Ed->PlainLength() != book.Length) state.SkipWithError("Undo did not bring the text back");
+  }
+  state.counters["numbering_ms"] = numberingMs;
+  state.counters["remove_ms"] = removeMs;
+  state.counters["undo_ms"] = undoMs;
+  state.counters["heap_grown_MB"] = grown;
+}
+BENCHMARK(BM_ListCommandsOnABook)
+    ->ArgName("percent")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

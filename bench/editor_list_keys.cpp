@@ -7,7 +7,9 @@
 // edit (not timed); the edit is timed alone, its paint of the 800 x 1000
 // view apart (paint_ms). In the list, Enter, Delete and Backspace change
 // the numbers of every item after the caret, a key and typing on change
-// none.
+// none. The same keys at the end of the list's last item (a paragraph
+// follows the list), where an edit changes no number but the new item's,
+// and in a bullet list of as many items, whose labels no edit changes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,7 +41,8 @@ class BenchEditor : public TDvxRichEditor {
   }
 };
 
-enum TDocumentKind { dkNumberedList, dkPlainBook };
+enum TDocumentKind { dkNumberedList, dkPlainBook, dkBulletList };
+enum TEditPlace { epClick, epListEnd };
 enum TListEdit { leKey, leTypingOn, leEnter, leDelete, leBackspace };
 
 struct TKeysDocument {
@@ -58,7 +61,8 @@ struct TKeysDocument {
       }
       Ed.EndUpdate();
       Ed.SelectAll();
-      Ed.SetSelectionBullets(TBulletType::btNumber);
+      Ed.SetSelectionBullets(kind == dkBulletList ? TBulletType::btCircle : TBulletType::btNumber);
+      Ed.AddText(u"A paragraph after the list.");
     }
     Ed.ResetUndoRedo();
     Ed.RefreshAll();
@@ -81,21 +85,34 @@ struct TKeysDocument {
     Ed.MouseUp(300, 500);
     Paint();
   }
+  // The caret at the end of the last line before the document's last
+  // paragraph (in a list document, the end of the list's last item), as
+  // the keys take it there.
+  void ToListEnd() {
+    TShiftState ctrl;
+    ctrl.Ctrl = true;
+    Ed.KeyDown(vk::End, 0, ctrl);
+    Ed.KeyDown(vk::Up, 0, {});
+    Ed.KeyDown(vk::End, 0, {});
+    Paint();
+  }
 };
 
 TKeysDocument& DocumentOf(TDocumentKind kind) {
-  static TKeysDocument* documents[2] = {};
+  static TKeysDocument* documents[3] = {};
   TKeysDocument*& d = documents[kind];
   if (!d) d = new TKeysDocument(kind);  // lives until exit
   return *d;
 }
 
-// args: document, edit. One iteration: a click at a place through the
-// document (not timed), then the edit; typing on is the mean of the nine
+// args: document, edit, place. One iteration: a click at a place through
+// the document (not timed), and where the place asks, the caret taken to
+// the end of the list (not timed); then the edit; typing on is the mean of the nine
 // keys after the first. The time is the median of the iterations.
 void BM_KeysAfterClick(benchmark::State& state) {
   const auto kind = static_cast<TDocumentKind>(state.range(0));
   const auto edit = static_cast<TListEdit>(state.range(1));
+  const auto place = static_cast<TEditPlace>(state.range(2));
   TKeysDocument& d = DocumentOf(kind);
   BenchEditor& ed = d.Ed;
   std::vector<double> edits, paints;
@@ -103,6 +120,7 @@ void BM_KeysAfterClick(benchmark::State& state) {
   for (auto _ : state) {
     share = share + 0.29 > 0.9 ? share + 0.29 - 0.8 : share + 0.29;
     d.ClickAt(share);
+    if (place == epListEnd) d.ToListEnd();
     double ms = 0;
     if (edit == leTypingOn) {
       ed.KeyDown(u'x', u'x', {});
@@ -130,8 +148,10 @@ void BM_KeysAfterClick(benchmark::State& state) {
   bench::EditCounters(state, std::move(edits), std::move(paints), ed.ElementCount());
 }
 BENCHMARK(BM_KeysAfterClick)
-    ->ArgNames({"doc", "edit"})
-    ->ArgsProduct({{dkNumberedList, dkPlainBook}, {leKey, leTypingOn, leEnter, leDelete, leBackspace}})
+    ->ArgNames({"doc", "edit", "at"})
+    ->ArgsProduct({{dkNumberedList, dkPlainBook, dkBulletList},
+                   {leKey, leTypingOn, leEnter, leDelete, leBackspace},
+                   {epClick, epListEnd}})
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

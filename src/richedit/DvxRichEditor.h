@@ -502,6 +502,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // The metrics of elements that are all gone are dropped at once, not
   // held beside those of the elements that take their place.
   void AllElementsGone() override { metrics_.clear(); }
+  // And those of an element that goes: an Undo puts copies in place of the
+  // elements it replaces, whose metrics no pass would ask for again.
+  void ElementGone(const TREElement* e) override { metrics_.erase(e->Serial()); }
   // A layout pass, for as long as it lives: the elements cannot change
   // during it, so each one's metrics are validated against its text once a
   // pass, not at every line. It drops the metrics of elements that are gone,

@@ -694,6 +694,9 @@ class TDvxRichEditorBase {
   // Every element of the list went at once (an undo step restored, the
   // document cleared): what the control keeps per element may go too.
   virtual void AllElementsGone() {}
+  // One element left the list (taken out, or replaced by an undo step's
+  // copy): what the control keeps for it goes.
+  virtual void ElementGone(const TREElement* /*e*/) {}
   TSelection FWord;
   bool wordWalkLost_ = false;
   // Where the last MarkErrorAt found its word: an element, its index and

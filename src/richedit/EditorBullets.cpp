@@ -416,6 +416,19 @@ namespace richedit {
 
 namespace {
 
+// Lays the document out once, when a list command is done: each mark it
+// puts in or takes out would else lay out the document from there again.
+class TListCommandLayout {
+ public:
+  explicit TListCommandLayout(TDvxRichEditorBase& editor) : editor_(editor) { editor_.BeginUpdate(); }
+  ~TListCommandLayout() { editor_.EndUpdate(); }
+  TListCommandLayout(const TListCommandLayout&) = delete;
+  TListCommandLayout& operator=(const TListCommandLayout&) = delete;
+
+ private:
+  TDvxRichEditorBase& editor_;
+};
+
 void CopyLook(TREElement& to, const TREElement& from) {
   to.Font = from.Font;
   to.Alignment = from.Alignment;
@@ -466,6 +479,7 @@ void TDvxRichEditorBase::ChangeBulletType(TBulletType type) {
 void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontName) {
   if (!CanModify()) return;
   PushUndo();
+  const TListCommandLayout layout(*this);
   TBulletType current;
   const TListSpan span = ListSpanAround();
   // A selection that reaches past the caret's list makes its paragraphs
@@ -669,6 +683,7 @@ TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
 }
 
 void TDvxRichEditorBase::RemoveSelectionBullets() {
+  const TListCommandLayout layout(*this);
   const TListSpan span = ListSpanAround();
   RemoveBullets();
   RenumberListsIn(span);

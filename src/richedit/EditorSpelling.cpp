@@ -19,6 +19,7 @@ void TDvxRichEditorBase::ForgetElement(const TREElement* e) {
     wordWalkLost_ = true;
   }
   if (FCurrErr == e) FCurrErr = nullptr;
+  ElementGone(e);
 }
 
 void TDvxRichEditorBase::ForgetAllElements() {
