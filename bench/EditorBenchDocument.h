@@ -1,5 +1,7 @@
 #pragma once
 // The document the editor benchmarks lay out, paint and type into.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -26,6 +28,12 @@ inline double StatusMegabytes(const char* field) {
     if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
       return std::stod(line.substr(n + 1)) / 1024.0;
   return 0;
+}
+
+// The bytes the heap holds now, in megabytes.
+inline double HeapMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 using richedit::TFont;

@@ -9,7 +9,6 @@
 // and their Undo. The books are taken as the Documents tab takes a loaded
 // document.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -143,12 +142,6 @@ void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The bytes the heap holds now, in megabytes.
-double HeapMegabytesNow() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
 // args: percent. Numbering on a selection of that share of the book from a
 // third of its text, then Remove Bullets on it, then two Undos, each with
 // its paint: the time is the sum; numbering_ms, remove_ms and undo_ms the
@@ -165,7 +158,7 @@ void BM_ListCommandsOnABook(benchmark::State& state) {
       book.Ed->SetSelStart(from);
       book.Ed->SetSelLength(length);
     };
-    const double heapBefore = HeapMegabytesNow();
+    const double heapBefore = bench::HeapMegabytes();
     select();
     auto t0 = Clock::now();
     book.Ed->SetSelectionBullets(TBulletType::btNumber);
@@ -182,7 +175,7 @@ void BM_ListCommandsOnABook(benchmark::State& state) {
     book.Ed->Undo();
     book.Paint();
     undoMs = MsSince(t0);
-    grown = HeapMegabytesNow() - heapBefore;
+    grown = bench::HeapMegabytes() - heapBefore;
     state.SetIterationTime((numberingMs + removeMs + undoMs) / 1000.0);
     if (book.Ed->PlainLength() != book.Length) state.SkipWithError("Undo did not bring the text back");
   }

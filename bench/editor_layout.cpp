@@ -13,7 +13,6 @@
 // with whole copies of the document (as before), side by side; the peak
 // also of the same book in long runs (0.74 M elements instead of 1.68 M).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -382,12 +381,6 @@ BENCHMARK(BM_PasteWithUndo)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// The bytes the heap holds now, in megabytes.
-double HeapMegabytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
 // A 10,000-page book opened, laid out and painted, then three caret moves
 // each with a typed key, one paste of 100 KB with its undo step and one
 // Undo: the peak memory of that, in a child process of its own so that the
@@ -420,9 +413,9 @@ void BM_BookPeakMemory(benchmark::State& state) {
         std::fclose(f);
       }
       const double start = bench::StatusMegabytes("VmRSS");
-      const double heapStart = HeapMegabytes();
+      const double heapStart = bench::HeapMegabytes();
       double heap[kStages] = {};
-      auto stage = [&](int k) { heap[k] = HeapMegabytes() - heapStart; };
+      auto stage = [&](int k) { heap[k] = bench::HeapMegabytes() - heapStart; };
       TDvxRichEditorBase::ShareUndoCopies = share;
       {
         Fixture book(10000, true, longRuns);
