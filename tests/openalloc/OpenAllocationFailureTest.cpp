@@ -111,7 +111,7 @@ enum class TOpenPath {
   Workbook,    // TDzvSpreadsheet::OpenFile
   GridImport,  // the sheet on show in the spreadsheets tab
   SheetNames,  // the binary reader's listing of the sheets, for the chooser
-  XlsImport,   // the binary reader's import of a sheet into a grid
+  XlsImport,   // the binary reader bringing a sheet into a grid
 };
 
 struct TSweep {
