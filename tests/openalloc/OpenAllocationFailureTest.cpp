@@ -309,7 +309,9 @@ TEST(EvaluationAllocationFailure, AFormulaShowsNoValueForMemoryThatRanOut) {
     }
     gArmed = false;
     const bool reached = gCount >= n;
-    if (!failed) EXPECT_EQ("42", shown(book)) << "allocation " << n << " of the recalculation";
+    if (!failed) {
+      EXPECT_EQ("42", shown(book)) << "allocation " << n << " of the recalculation";
+    }
     failures += failed ? 1 : 0;
     book.Recalc(true);
     EXPECT_EQ("42", shown(book)) << "recalculated after allocation " << n << " failed";
