@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <new>
 #include <set>
 
 #include "engine/core/DzvMessages.h"
@@ -23,17 +22,6 @@ namespace gridbridge {
 namespace {
 
 plat::UString Upper(const plat::UString& s) { return plat::UpperCaseKeepLength(s); }
-
-// Runs a read of a workbook: memory that runs out on the way, in the open or
-// after it, ends in the refusal of the open.
-template <typename TRead>
-void RefusingLackOfMemory(const plat::UString& fileName, TRead&& read) {
-  try {
-    read();
-  } catch (const std::bad_alloc&) {
-    dzv::DzvRaiseNoMemoryToOpen(fileName);
-  }
-}
 
 [[noreturn]] void RaiseNoGrid() {
   throw plat::Exception(plat::UString(u"There is no DOZOVIVari assigned to this component"));
@@ -175,7 +163,7 @@ void TDOZOVIVariExcelIO::FillSheetNames(ILegacyXlsFile& file) {
 }
 
 void TDOZOVIVariExcelIO::LoadSheetNames(const plat::UString& fileName) {
-  RefusingLackOfMemory(fileName, [&] {
+  dzv::DzvOpenRefusingLackOfMemory(fileName, [&] {
     std::unique_ptr<ILegacyXlsFile> file = NewFile();
     TCloseGuard close(*file);
     if (OpenForReading(*file, fileName)) FillSheetNames(*file);
@@ -183,16 +171,16 @@ void TDOZOVIVariExcelIO::LoadSheetNames(const plat::UString& fileName) {
 }
 
 void TDOZOVIVariExcelIO::XLSImport(const plat::UString& fileName) {
-  RefusingLackOfMemory(fileName, [&] { ImportCore(fileName, nullptr, std::nullopt); });
+  dzv::DzvOpenRefusingLackOfMemory(fileName, [&] { ImportCore(fileName, nullptr, std::nullopt); });
 }
 
 void TDOZOVIVariExcelIO::XLSImport(const plat::UString& fileName, const plat::UString* sheetName) {
   if (!sheetName) throw plat::Exception(plat::UString(u"Invalid sheet name: \"\""));
-  RefusingLackOfMemory(fileName, [&] { ImportCore(fileName, sheetName, std::nullopt); });
+  dzv::DzvOpenRefusingLackOfMemory(fileName, [&] { ImportCore(fileName, sheetName, std::nullopt); });
 }
 
 void TDOZOVIVariExcelIO::XLSImport(const plat::UString& fileName, int32_t sheetNumber) {
-  RefusingLackOfMemory(fileName, [&] { ImportCore(fileName, nullptr, sheetNumber); });
+  dzv::DzvOpenRefusingLackOfMemory(fileName, [&] { ImportCore(fileName, nullptr, sheetNumber); });
 }
 
 void TDOZOVIVariExcelIO::ImportCore(const plat::UString& fileName, const plat::UString* sheetName,

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
@@ -314,16 +313,14 @@ void TDOZOVIVariExcelImport::SetLocationOptions(std::unique_ptr<TLocationOptions
 }
 
 void TDOZOVIVariExcelImport::Import(const plat::UString& fileName, const plat::UString& sheetName) {
-  try {
+  // Memory that runs out before the open or while the sheet goes into the
+  // grid: the workbook is gone, and the refusal is the open's.
+  dzv::DzvOpenRefusingLackOfMemory(fileName, [&] {
     auto workbook = std::make_unique<dzv::TDzvSpreadsheet>();
     workbook->OpenFile(fileName);
     if (!sheetName.empty()) workbook->SetActiveSheetByName(sheetName);
     ImportWorkbook(*workbook);
-  } catch (const std::bad_alloc&) {
-    // Memory that ran out before the open or while the sheet went into the
-    // grid: the workbook is gone, and the refusal is the open's.
-    dzv::DzvRaiseNoMemoryToOpen(fileName);
-  }
+  });
 }
 
 void TDOZOVIVariExcelImport::ImportWorkbook(dzv::TDzvSpreadsheet& workbook) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <span>
 
 #include "engine/core/VarRec.h"
@@ -36,6 +37,17 @@ plat::UString DzvGetMessage(int32_t code, std::initializer_list<TVarRec> args);
 // The refusal of an open that ran out of memory, naming the file ("the
 // file" when it has no name): every reader of workbooks gives this one.
 [[noreturn]] void DzvRaiseNoMemoryToOpen(plat::UStringView fileName);
+
+// Runs a read of a workbook: memory that runs out on the way, in the open or
+// after it, ends in the refusal of the open.
+template <typename TRead>
+void DzvOpenRefusingLackOfMemory(plat::UStringView fileName, TRead&& read) {
+  try {
+    read();
+  } catch (const std::bad_alloc&) {
+    DzvRaiseNoMemoryToOpen(fileName);
+  }
+}
 
 // 0 "Custom", 1 "Series", 2 "AM", 3 "PM".
 plat::UString DzvGetLabel(int32_t index);
