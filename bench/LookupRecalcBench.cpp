@@ -6,13 +6,10 @@
 // writes the same sheet as .xlsx and times LibreOffice's calculateAll() on
 // it. Reports the time per recalculation and the peak memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 
-#include "../tests/engine/functions/CalcTestWorkbook.h"
-#include "engine/formulas/FormulaModule.h"
-#include "engine/functions/FunctionsModule.h"
+#include "RecalcBenchBook.h"
 
 namespace {
 
@@ -41,25 +38,12 @@ void Build(TCalcTestWorkbook& book) {
 }
 
 void BM_RecalculateLookupsAndConditionalAggregates(benchmark::State& state) {
-  formulas::initialize();
-  functions::initialize();
-  {
-    TCalcTestWorkbook book({u"Sheet1"});
-    Build(book);
-    for (auto _ : state) {
-      book.Recalc();
-      benchmark::DoNotOptimize(book.Result("D1"));
-    }
+  TimeRecalculation(state, "D1", Build, [&](TCalcTestWorkbook& book) {
     state.counters["D1"] = book.Result("D1").Number;
     state.counters["E1"] = book.Result("E1").Number;
     state.counters["F2500"] = book.Result("F2500").Number;
     state.counters["formulas"] = kRows + 2 * kAggregates;
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  functions::finalize();
-  formulas::finalize();
+  });
 }
 BENCHMARK(BM_RecalculateLookupsAndConditionalAggregates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -69,10 +53,7 @@ BENCHMARK(BM_RecalculateLookupsAndConditionalAggregates)->Unit(benchmark::kMilli
 // used ones are all alike. bench/make_whole_column_lookup_bench.py writes
 // the same books and times LibreOffice's conversion of them.
 void BM_RecalculateWholeColumnExpressionLookups(benchmark::State& state) {
-  formulas::initialize();
-  functions::initialize();
-  {
-    TCalcTestWorkbook book({u"Sheet1"});
+  const auto build = [&](TCalcTestWorkbook& book) {
     const double h[] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, i[] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8};
     for (int32_t r = 1; r <= 10; ++r) {
       book.SetValue(1, r, 8, TCellValue::FromNumber(h[r - 1]));
@@ -80,17 +61,9 @@ void BM_RecalculateWholeColumnExpressionLookups(benchmark::State& state) {
     }
     const char* formula = state.range(0) == 0 ? "VLOOKUP(9,$H:$I+0,2,FALSE)" : "MATCH(9,$H:$H*1,0)";
     for (int32_t r = 1; r <= 20; ++r) book.SetFormulaText("A" + std::to_string(r), formula);
-    for (auto _ : state) {
-      book.Recalc();
-      benchmark::DoNotOptimize(book.Result("A1"));
-    }
-    state.counters["A1"] = book.Result("A1").Number;
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  functions::finalize();
-  formulas::finalize();
+  };
+  TimeRecalculation(state, "A1", build,
+                    [&](TCalcTestWorkbook& book) { state.counters["A1"] = book.Result("A1").Number; });
 }
 BENCHMARK(BM_RecalculateWholeColumnExpressionLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

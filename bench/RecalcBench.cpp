@@ -7,13 +7,10 @@
 // as .xlsx and times LibreOffice's calculateAll() on it. Reports the time
 // per recalculation and the peak memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 
-#include "../tests/engine/functions/CalcTestWorkbook.h"
-#include "engine/formulas/FormulaModule.h"
-#include "engine/functions/FunctionsModule.h"
+#include "RecalcBenchBook.h"
 
 namespace {
 
@@ -45,25 +42,12 @@ void Build(TCalcTestWorkbook& book) {
 }
 
 void BM_Recalculate100kFormulas(benchmark::State& state) {
-  formulas::initialize();
-  functions::initialize();
-  {
-    TCalcTestWorkbook book({u"Sheet1"});
-    Build(book);
-    for (auto _ : state) {
-      book.Recalc();
-      benchmark::DoNotOptimize(book.Result("B10000"));
-    }
+  TimeRecalculation(state, "B10000", Build, [&](TCalcTestWorkbook& book) {
     state.counters["B10000"] = book.Result("B10000").Number;
     state.counters["H1"] = book.Result("H1").Number;
     state.counters["J5"] = book.Result("J5").Number;
     state.counters["formulas"] = 100000;
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  functions::finalize();
-  formulas::finalize();
+  });
 }
 BENCHMARK(BM_Recalculate100kFormulas)->Unit(benchmark::kMillisecond);
 
@@ -80,22 +64,10 @@ std::string NestedReferenceCallers(int64_t depth, bool transposed) {
 }
 
 void RecalculateNested(benchmark::State& state, bool transposed) {
-  formulas::initialize();
-  functions::initialize();
-  {
-    TCalcTestWorkbook book({u"Sheet1"});
-    book.SetFormulaText("A1", NestedReferenceCallers(state.range(0), transposed));
-    for (auto _ : state) {
-      book.Recalc();
-      benchmark::DoNotOptimize(book.Result("A1"));
-    }
-    state.counters["A1"] = book.Result("A1").Number;
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  functions::finalize();
-  formulas::finalize();
+  TimeRecalculation(
+      state, "A1",
+      [&](TCalcTestWorkbook& book) { book.SetFormulaText("A1", NestedReferenceCallers(state.range(0), transposed)); },
+      [&](TCalcTestWorkbook& book) { state.counters["A1"] = book.Result("A1").Number; });
 }
 
 void BM_NestedIndexOfIndex(benchmark::State& state) { RecalculateNested(state, false); }
