@@ -242,20 +242,32 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
       int32_t Index, Width, Indent, BulletIndent;
       bool operator==(const TState&) const = default;
     };
-    auto state = [&] {
+    auto state = [&](bool all) {
       std::vector<TState> out;
       for (int32_t i = s; i >= 0 && i < e; ++i) {
         const TREElement* y = ElementAt(i);
         const auto* b = dynamic_cast<const TBulletElement*>(y);
-        const bool after = i >= numberedFrom;
+        const bool after = all || i >= numberedFrom;
         out.push_back({b ? b->Index : 0, b && after ? b->Width : 0, y->Indent, b || after ? y->BulletIndent : 0});
       }
       return out;
     };
-    const std::vector<TState> kept = state();
+    const std::vector<TState> kept = state(false), held = state(true);
     TListChanges scratch{ElementCount(), -1, ElementCount(), -1};
     if (s >= 0 && e >= 0) NumberList(s, e, scratch);
-    const std::vector<TState> again = state();
+    const std::vector<TState> again = state(false);
+    // The list goes back to what the numbering from x left (the layout
+    // and the undo record know of that alone).
+    for (int32_t i = s; i >= 0 && i < e; ++i) {
+      TREElement* y = ElementAt(i);
+      const TState& h = held[static_cast<size_t>(i - s)];
+      if (auto* b = dynamic_cast<TBulletElement*>(y)) {
+        b->Index = h.Index;
+        b->Width = h.Width;
+      }
+      y->Indent = h.Indent;
+      y->BulletIndent = h.BulletIndent;
+    }
     if (s < 0 || e < 0 || again != kept) {
       size_t k = 0;
       while (k < kept.size() && k < again.size() && kept[k] == again[k]) ++k;
