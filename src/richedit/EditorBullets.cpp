@@ -217,17 +217,13 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
         break;
       }
     }
-    if (s < 0) {
+    const int32_t e = s < 0 ? -1 : ListEndAfter(std::max(xi, s + 1));
+    if (s < 0)
       NumberItemsOutsideLists(stop + 1);
-      return;
-    }
-    const int32_t e = ListEndAfter(std::max(xi, s + 1));
-    if (e < 0) {
-      // A list left open to the document's end: its items are counted.
-      NumberItemsOutsideLists(s + 1);
-      return;
-    }
-    NumberList(s, e, changes);
+    else if (e < 0)
+      NumberItemsOutsideLists(s + 1);  // a list left open to the document's end: its items are counted
+    else
+      NumberList(s, e, changes);
   } else if (VerifyListMarks) {
     // The numbering from the item before x's is the one the whole list
     // numbered again gives. Before it, the label widths and the column kept

@@ -178,15 +178,18 @@ std::string LlName(TLlDoc doc, TLlPlace place, TLlEdit edit) {
 
 TEST_F(ListLabels, EveryEditLeavesTheLabelsAndTheirColumnAsAFreshNumbering) {
   TDvxRichEditorBase::VerifyListMarks = false;  // the fresh copy is the check here
-  for (TLlDoc doc : {TLlDoc::Numbered, TLlDoc::Bullets, TLlDoc::TwoLists, TLlDoc::Nested})
+  for (TLlDoc doc : {TLlDoc::Numbered, TLlDoc::Bullets, TLlDoc::TwoLists, TLlDoc::Nested}) {
+    std::vector<std::vector<int32_t>> lists;
+    {
+      ListEditor ed(nullptr, 800, 1000);
+      LlMakeDocument(ed, doc);
+      lists = LlListItems(ed);
+    }
+    ASSERT_GE(lists.size(), 1u);
     for (TLlPlace place : {TLlPlace::First, TLlPlace::Middle, TLlPlace::Last})
       for (TLlEdit edit : {TLlEdit::Type, TLlEdit::Enter, TLlEdit::DeleteAtEnd, TLlEdit::BackspaceAtStart, TLlEdit::EnterUndo,
                          TLlEdit::EnterUndoRedo, TLlEdit::DeleteUndo, TLlEdit::BackspaceUndoRedo}) {
         SCOPED_TRACE(LlName(doc, place, edit));
-        ListEditor ed(nullptr, 800, 1000);
-        LlMakeDocument(ed, doc);
-        const auto lists = LlListItems(ed);
-        ASSERT_GE(lists.size(), 1u);
         // Each list of the document in turn, the edit on a fresh document.
         for (size_t l = 0; l < lists.size(); ++l) {
           ListEditor edited(nullptr, 800, 1000);
@@ -220,6 +223,7 @@ TEST_F(ListLabels, EveryEditLeavesTheLabelsAndTheirColumnAsAFreshNumbering) {
           ASSERT_EQ(ParagraphsOf(again), ParagraphsOf(edited)) << "list " << l;
         }
       }
+  }
 }
 
 // A long numbered list: Enter and Delete at its end, and in its middle,
