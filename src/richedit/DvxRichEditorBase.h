@@ -492,6 +492,8 @@ class TDvxRichEditorBase {
     int32_t From, To, MeasuredFrom, MeasuredTo;
     void Note(int32_t i, bool measured);
   };
+  // Gives the item at i the number n and its label's width (returned).
+  int32_t NumberItem(int32_t i, int32_t n, TListChanges& changes);
   // Numbers and measures the items of the list [s, e) (its start to its
   // end) and sets its label column.
   void NumberList(int32_t s, int32_t e, TListChanges& changes);

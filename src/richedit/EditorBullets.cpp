@@ -299,6 +299,20 @@ void TDvxRichEditorBase::TListChanges::Note(int32_t i, bool measured) {
   MeasuredTo = std::max(MeasuredTo, i + 1);
 }
 
+int32_t TDvxRichEditorBase::NumberItem(int32_t i, int32_t n, TListChanges& changes) {
+  auto* b = static_cast<TBulletElement*>(ElementAt(i));
+  if (b->Index != n) {
+    b->Index = n;
+    changes.Note(i, false);
+  }
+  const int32_t w = LabelWidth(*b);
+  if (b->Width != w) {
+    b->Width = w;
+    changes.Note(i, true);
+  }
+  return w;
+}
+
 void TDvxRichEditorBase::NumberList(int32_t s, int32_t e, TListChanges& changes) {
   using TRole = TREElement::TListRole;
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
@@ -307,18 +321,8 @@ void TDvxRichEditorBase::NumberList(int32_t s, int32_t e, TListChanges& changes)
     const TRole role = y->ListRole();
     if (role == TRole::Start) startIndent = static_cast<TBulletStart*>(y)->StartIndent;
     if (role == TRole::Item) {
-      auto* b = static_cast<TBulletElement*>(y);
-      if (b->Index != n) {
-        b->Index = n;
-        changes.Note(i, false);
-      }
-      const int32_t w = LabelWidth(*b);
-      if (b->Width != w) {
-        b->Width = w;
-        changes.Note(i, true);
-      }
+      const int32_t w = NumberItem(i, n++, changes);
       if (w + 20 > kBulletColumn) column = w + 20;
-      ++n;
     }
     if (y->Indent == 0) {
       y->Indent = column + startIndent;
@@ -406,20 +410,10 @@ bool TDvxRichEditorBase::NumberListOnFrom(int32_t xi, TListChanges& changes, int
     TREElement* y = ElementAt(i);
     if (y->Indent == 0) return false;
     if (y->ListRole() != TRole::Item) continue;
-    auto* item = static_cast<TBulletElement*>(y);
-    if (item->Index != n) {
-      item->Index = n;
-      changes.Note(i, false);
-    }
-    const int32_t w = LabelWidth(*item);
-    if (item->Width != w) {
-      item->Width = w;
-      changes.Note(i, true);
-    }
+    const int32_t w = NumberItem(i, n++, changes);
     if (w + 20 > kBulletColumn) running = w + 20;
     // A label without room moves the whole list.
-    if (item->Type >= TBulletType::btNumber && w + kLabelRoom > item->Indent) return false;
-    ++n;
+    if (static_cast<TBulletElement*>(y)->Type >= TBulletType::btNumber && w + kLabelRoom > y->Indent) return false;
   }
   if (running != column) return false;
   for (int32_t i = p + 1; i < e; ++i)

@@ -52,6 +52,13 @@ void LlAddList(ListEditor& ed, TBulletType type, const char* word, int items) {
   ed.SetSelLength(0);
 }
 
+// A paragraph, then a list of that many items after it.
+void LlWriteList(ListEditor& ed, TBulletType type, const char* word, int items) {
+  ed.AddText(u"A paragraph before the list.");
+  ed.AddLineBreak();
+  LlAddList(ed, type, word, items);
+}
+
 void LlMakeDocument(ListEditor& ed, TLlDoc doc) {
   if (doc == TLlDoc::Nested) {
     plat::TMemoryStream stream;
@@ -63,14 +70,8 @@ void LlMakeDocument(ListEditor& ed, TLlDoc doc) {
     for (int32_t i = 0; i < ed.ElementCount(); ++i)
       if (Is<TBulletStart>(ed.ElementAt(i))) ed.UpdateBulletList(ed.ElementAt(i));
   } else {
-    ed.AddText(u"Before the lists.");
-    ed.AddLineBreak();
-    LlAddList(ed, doc == TLlDoc::Bullets ? TBulletType::btCircle : TBulletType::btNumber, "first", 12);
-    if (doc == TLlDoc::TwoLists) {
-      ed.AddText(u"Between the lists.");
-      ed.AddLineBreak();
-      LlAddList(ed, TBulletType::btNumber, "second", 11);
-    }
+    LlWriteList(ed, doc == TLlDoc::Bullets ? TBulletType::btCircle : TBulletType::btNumber, "first", 12);
+    if (doc == TLlDoc::TwoLists) LlWriteList(ed, TBulletType::btNumber, "second", 11);
     ed.AddText(u"After the lists.");
   }
   ed.ResetUndoRedo();
@@ -233,9 +234,7 @@ TEST_F(ListLabels, EveryEditLeavesTheLabelsAndTheirColumnAsAFreshNumbering) {
 TEST_F(ListLabels, KeysInALongListNumberOnFromTheItemsBefore) {
   TDvxRichEditorBase::VerifyListMarks = true;
   ListEditor ed(nullptr, 800, 1000);
-  ed.AddText(u"Before.");
-  ed.AddLineBreak();
-  LlAddList(ed, TBulletType::btNumber, "long", 98);
+  LlWriteList(ed, TBulletType::btNumber, "long", 98);
   ed.AddText(u"After.");
   ed.ResetUndoRedo();
   ed.ContentHeight();
