@@ -36,7 +36,17 @@ class ListEditor : public ViewEditor {
 
 enum class TLlDoc { Numbered, Bullets, TwoLists, Nested };
 enum class TLlPlace { First, Middle, Last };
-enum class TLlEdit { Type, Enter, DeleteAtEnd, BackspaceAtStart, EnterUndo, EnterUndoRedo, DeleteUndo, BackspaceUndoRedo };
+enum class TLlEdit {
+  Type,
+  Enter,
+  DeleteAtEnd,
+  BackspaceAtStart,
+  EnterUndo,
+  EnterUndoRedo,
+  DeleteUndo,
+  BackspaceUndoRedo,
+  LargerLabel  // the item's label and text in a larger font
+};
 
 // Twelve items, so that the labels grow a digit at the tenth and the last
 // wide label sets the column.
@@ -136,6 +146,11 @@ void LlApply(ListEditor& ed, TLlEdit edit, int32_t bullet) {
       ed.Undo();
       ed.Redo();
       break;
+    case TLlEdit::LargerLabel:
+      ed.Selection.SetFromElement(ed.ElementAt(bullet));
+      ed.Selection.SetFromChar(0);
+      ed.SetSelectionFontSize(20);
+      break;
   }
   ed.ContentHeight();
 }
@@ -171,8 +186,9 @@ void LlFreshCopy(ListEditor& ed, ListEditor& fresh) {
 std::string LlName(TLlDoc doc, TLlPlace place, TLlEdit edit) {
   static const char* docs[] = {"numbered", "bullets", "two lists", "nested"};
   static const char* places[] = {"first", "middle", "last"};
-  static const char* edits[] = {"type",          "Enter",           "Delete at end",  "Backspace at start",
-                                "Enter, Undo",   "Enter, Undo, Redo", "Delete, Undo", "Backspace, Undo, Redo"};
+  static const char* edits[] = {"type",         "Enter",        "Delete at end",         "Backspace at start",
+                                "Enter, Undo",  "Enter, Undo, Redo", "Delete, Undo", "Backspace, Undo, Redo",
+                                "a larger label"};
   return std::string(docs[static_cast<int>(doc)]) + ", " + places[static_cast<int>(place)] + " item, " +
          edits[static_cast<int>(edit)];
 }
@@ -189,7 +205,8 @@ TEST_F(ListLabels, EveryEditLeavesTheLabelsAndTheirColumnAsAFreshNumbering) {
     ASSERT_GE(lists.size(), 1u);
     for (TLlPlace place : {TLlPlace::First, TLlPlace::Middle, TLlPlace::Last})
       for (TLlEdit edit : {TLlEdit::Type, TLlEdit::Enter, TLlEdit::DeleteAtEnd, TLlEdit::BackspaceAtStart, TLlEdit::EnterUndo,
-                         TLlEdit::EnterUndoRedo, TLlEdit::DeleteUndo, TLlEdit::BackspaceUndoRedo}) {
+                         TLlEdit::EnterUndoRedo, TLlEdit::DeleteUndo, TLlEdit::BackspaceUndoRedo,
+                         TLlEdit::LargerLabel}) {
         SCOPED_TRACE(LlName(doc, place, edit));
         // Each list of the document in turn, the edit on a fresh document.
         for (size_t l = 0; l < lists.size(); ++l) {
@@ -199,7 +216,12 @@ TEST_F(ListLabels, EveryEditLeavesTheLabelsAndTheirColumnAsAFreshNumbering) {
           const int32_t bullet = place == TLlPlace::First  ? items.front()
                                  : place == TLlPlace::Last ? items.back()
                                                          : items[items.size() / 2];
+          const int32_t columnBefore = edited.ElementAt(bullet)->BulletIndent;
           LlApply(edited, edit, bullet);
+          // The last item's label sets the column: a larger one moves it.
+          if (edit == TLlEdit::LargerLabel && place == TLlPlace::Last && doc != TLlDoc::Nested) {
+            EXPECT_GT(edited.ElementAt(bullet)->BulletIndent, columnBefore) << "list " << l;
+          }
           ListEditor fresh(nullptr, 800, 1000);
           LlFreshCopy(edited, fresh);
           ASSERT_EQ(LlListState(edited), LlListState(fresh)) << "list " << l;
