@@ -485,6 +485,26 @@ class TDvxRichEditorBase {
 
   // ---- list numbering (bullets)
   void UpdateBulletList(TREElement* x);
+  // What a numbering changed: the elements whose state changed, and of
+  // them those the layout measures differently (a label's width, an
+  // indent), one run each.
+  struct TListChanges {
+    int32_t From, To, MeasuredFrom, MeasuredTo;
+    void Note(int32_t i, bool measured);
+  };
+  // Gives the item at i the number n and its label's width (returned).
+  int32_t NumberItem(int32_t i, int32_t n, TListChanges& changes);
+  // Numbers and measures the items of the list [s, e) (its start to its
+  // end) and sets its label column.
+  void NumberList(int32_t s, int32_t e, TListChanges& changes);
+  // Numbers the list that holds element xi from the item before xi's item
+  // (from) on, where that item and those before it are as the list's last
+  // numbering left them and the label column stays; false where that is
+  // not known, the list having then to be numbered whole.
+  bool NumberListOnFrom(int32_t xi, TListChanges& changes, int32_t& from);
+  // The list start or end at or after from that ends the list there, -1
+  // for none.
+  int32_t ListEndAfter(int32_t from) const;
   // The width of a list item's label as UpdateBulletList gives it.
   int32_t LabelWidth(const TBulletElement& b);
   void RepairListBreaks(TREElement* x);
@@ -786,6 +806,9 @@ class TDvxRichEditorBase {
   void ListMarksInserted(int32_t index, int32_t count);
   // count elements were taken out at index (already gone from the list).
   void ListMarksRemoved(int32_t index, int32_t count);
+  // Swaps the list end at i with the element after it, which decides no
+  // list (Delete at a list's end takes the next paragraph's first run in).
+  void SwapListEndOn(int32_t i);
   void ForgetListMarks() {
     listMarks_.Known = false;
     ++listShape_;

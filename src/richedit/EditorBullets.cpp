@@ -14,6 +14,8 @@ namespace richedit {
 namespace {
 
 constexpr int32_t kBulletColumn = 24;
+// The room a label of text keeps before its item's text.
+constexpr int32_t kLabelRoom = 6;
 
 }  // namespace
 
@@ -77,6 +79,20 @@ void TDvxRichEditorBase::ListMarksRemoved(int32_t index, int32_t count) {
   auto at = m.At.erase(lower(index), lower(index + count));
   for (auto k = at; k != m.At.end(); ++k) k->first -= count;
   m.Count -= static_cast<size_t>(count);
+}
+
+void TDvxRichEditorBase::SwapListEndOn(int32_t i) {
+  auto& c = context_.Content;
+  std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+  ++listShape_;
+  // The end's mark moves on with it: the element it passed decides nothing.
+  TListMarks& m = listMarks_;
+  if (!m.Known) return;
+  auto at = std::lower_bound(m.At.begin(), m.At.end(), i, [](const auto& mark, int32_t k) { return mark.first < k; });
+  if (at != m.At.end() && at->first == i && !DecidesList(c[static_cast<size_t>(i)].get()))
+    at->first = i + 1;
+  else
+    m.Known = false;
 }
 
 int32_t TDvxRichEditorBase::ListMarkAtOrBefore(int32_t index) const {
@@ -184,84 +200,145 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   // Numbers change down the whole list; the layout and the undo record take
   // in what changed of it: a label's number, width or column, an indent.
   using TRole = TREElement::TListRole;
-  int32_t xi = IndexOfElement(x);
+  const int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
-  int32_t s = -1, e = -1, stop = -1;
-  for (int32_t i = x->ListRole() == TRole::End ? xi - 1 : xi; i >= 0; --i) {
-    const TRole role = ElementAt(i)->ListRole();
-    if (role == TRole::Start) {
-      s = i;
-      break;
+  TListChanges changes{ElementCount(), -1, ElementCount(), -1};
+  int32_t numberedFrom = -1;
+  if (!NumberListOnFrom(xi, changes, numberedFrom)) {
+    int32_t s = -1, stop = -1;
+    for (int32_t i = x->ListRole() == TRole::End ? xi - 1 : xi; i >= 0; --i) {
+      const TRole role = ElementAt(i)->ListRole();
+      if (role == TRole::Start) {
+        s = i;
+        break;
+      }
+      if (role == TRole::End) {
+        stop = i;
+        break;
+      }
     }
-    if (role == TRole::End) {
-      stop = i;
-      break;
+    const int32_t e = s < 0 ? -1 : ListEndAfter(std::max(xi, s + 1));
+    if (s < 0)
+      NumberItemsOutsideLists(stop + 1);
+    else if (e < 0)
+      NumberItemsOutsideLists(s + 1);  // a list left open to the document's end: its items are counted
+    else
+      NumberList(s, e, changes);
+  } else if (VerifyListMarks) {
+    // The numbering from the item before x's is the one the whole list
+    // numbered again gives. Before it, the label widths and the column kept
+    // by elements other than items are left as they were (a bullet put back
+    // by Undo or read from a stream holds the default width, a line break
+    // put in by a paste no column, until the list is numbered whole; the
+    // layout and the paint read neither).
+    int32_t s = xi;
+    while (s >= 0 && ElementAt(s)->ListRole() != TRole::Start) --s;
+    const int32_t e = s < 0 ? -1 : ListEndAfter(std::max(xi, s + 1));
+    struct TState {
+      int32_t Index, Width, Indent, BulletIndent;
+      bool operator==(const TState&) const = default;
+    };
+    auto state = [&](bool all) {
+      std::vector<TState> out;
+      for (int32_t i = s; i >= 0 && i < e; ++i) {
+        const TREElement* y = ElementAt(i);
+        const auto* b = dynamic_cast<const TBulletElement*>(y);
+        const bool after = all || i >= numberedFrom;
+        out.push_back({b ? b->Index : 0, b && after ? b->Width : 0, y->Indent, b || after ? y->BulletIndent : 0});
+      }
+      return out;
+    };
+    const std::vector<TState> kept = state(false), held = state(true);
+    TListChanges scratch{ElementCount(), -1, ElementCount(), -1};
+    if (s >= 0 && e >= 0) NumberList(s, e, scratch);
+    const std::vector<TState> again = state(false);
+    // The list goes back to what the numbering from x left (the layout
+    // and the undo record know of that alone).
+    for (int32_t i = s; i >= 0 && i < e; ++i) {
+      TREElement* y = ElementAt(i);
+      const TState& h = held[static_cast<size_t>(i - s)];
+      if (auto* b = dynamic_cast<TBulletElement*>(y)) {
+        b->Index = h.Index;
+        b->Width = h.Width;
+      }
+      y->Indent = h.Indent;
+      y->BulletIndent = h.BulletIndent;
+    }
+    if (s < 0 || e < 0 || again != kept) {
+      size_t k = 0;
+      while (k < kept.size() && k < again.size() && kept[k] == again[k]) ++k;
+      std::fprintf(stderr, "the list numbered from element %d differs from the list numbered again at element %d\n",
+                   xi, s + static_cast<int32_t>(k));
+      if (k < kept.size() && k < again.size())
+        std::fprintf(stderr, "number %d/%d, width %d/%d, indent %d/%d, column %d/%d\n", kept[k].Index, again[k].Index,
+                     kept[k].Width, again[k].Width, kept[k].Indent, again[k].Indent, kept[k].BulletIndent,
+                     again[k].BulletIndent);
+      std::abort();
     }
   }
-  if (s < 0) {
-    NumberItemsOutsideLists(stop + 1);
-    return;
-  }
-  for (int32_t i = std::max(xi, s + 1); i < ElementCount(); ++i) {
-    const TRole role = ElementAt(i)->ListRole();
+  if (changes.MeasuredFrom < changes.MeasuredTo) ReportChangedIn(changes.MeasuredFrom, changes.MeasuredTo);
+  for (int32_t i = changes.From; i < changes.To; ++i)
+    if (i < changes.MeasuredFrom || i >= changes.MeasuredTo) NoteUndoChange(i, 0);
+}
+
+int32_t TDvxRichEditorBase::ListEndAfter(int32_t from) const {
+  for (int32_t i = from; i < ElementCount(); ++i) {
+    const TREElement::TListRole role = ElementAt(i)->ListRole();
     // A list started inside this one (a file's outline list around it)
     // numbers its own items: this one ends there.
-    if (role == TRole::End || role == TRole::Start) {
-      e = i;
-      break;
-    }
+    if (role == TREElement::TListRole::End || role == TREElement::TListRole::Start) return i;
   }
-  if (e < 0) {
-    // A list left open to the document's end: its items are counted.
-    NumberItemsOutsideLists(s + 1);
-    return;
-  }
+  return -1;
+}
 
-  // The elements whose state changes, and of them those the layout
-  // measures differently (a label's width, an indent): one run each.
-  int32_t changedFrom = e, changedTo = s, measuredFrom = e, measuredTo = s;
-  auto changed = [&](int32_t i, bool measured) {
-    changedFrom = std::min(changedFrom, i);
-    changedTo = std::max(changedTo, i + 1);
-    if (!measured) return;
-    measuredFrom = std::min(measuredFrom, i);
-    measuredTo = std::max(measuredTo, i + 1);
-  };
+void TDvxRichEditorBase::TListChanges::Note(int32_t i, bool measured) {
+  From = std::min(From, i);
+  To = std::max(To, i + 1);
+  if (!measured) return;
+  MeasuredFrom = std::min(MeasuredFrom, i);
+  MeasuredTo = std::max(MeasuredTo, i + 1);
+}
+
+int32_t TDvxRichEditorBase::NumberItem(int32_t i, int32_t n, TListChanges& changes) {
+  auto* b = static_cast<TBulletElement*>(ElementAt(i));
+  if (b->Index != n) {
+    b->Index = n;
+    changes.Note(i, false);
+  }
+  const int32_t w = LabelWidth(*b);
+  if (b->Width != w) {
+    b->Width = w;
+    changes.Note(i, true);
+  }
+  return w;
+}
+
+void TDvxRichEditorBase::NumberList(int32_t s, int32_t e, TListChanges& changes) {
+  using TRole = TREElement::TListRole;
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);
     const TRole role = y->ListRole();
     if (role == TRole::Start) startIndent = static_cast<TBulletStart*>(y)->StartIndent;
     if (role == TRole::Item) {
-      auto* b = static_cast<TBulletElement*>(y);
-      if (b->Index != n) {
-        b->Index = n;
-        changed(i, false);
-      }
-      const int32_t w = LabelWidth(*b);
-      if (b->Width != w) {
-        b->Width = w;
-        changed(i, true);
-      }
+      const int32_t w = NumberItem(i, n++, changes);
       if (w + 20 > kBulletColumn) column = w + 20;
-      ++n;
     }
     if (y->Indent == 0) {
       y->Indent = column + startIndent;
-      changed(i, true);
+      changes.Note(i, true);
     }
   }
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);
     if (y->BulletIndent != column) {
       y->BulletIndent = column;
-      changed(i, false);
+      changes.Note(i, false);
     }
   }
   // A label of text is drawn right-aligned before its item's text: where an
   // item (one read from a file) stands too near the margin for its label,
   // the whole list moves right until every label has its room.
-  constexpr int32_t kLabelRoom = 6;
   int32_t shortBy = 0;
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);
@@ -271,12 +348,80 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   }
   if (shortBy > 0) {
     for (int32_t i = s; i < e; ++i) ElementAt(i)->Indent += shortBy;
-    changed(s, true);
-    changed(e - 1, true);
+    changes.Note(s, true);
+    changes.Note(e - 1, true);
   }
-  ReportChangedIn(measuredFrom, measuredTo);
-  for (int32_t i = changedFrom; i < changedTo; ++i)
-    if (i < measuredFrom || i >= measuredTo) NoteUndoChange(i, 0);
+}
+
+bool TDvxRichEditorBase::NumberListOnFrom(int32_t xi, TListChanges& changes, int32_t& from) {
+  // The items before the one that holds x were numbered and measured by
+  // the last numbering of the list, and the edit left them: the item
+  // before x's item gives the count, the label column and the running
+  // column on from it, and only the items from there to the list's end are
+  // numbered. Where that is not known, the whole list is (false).
+  using TRole = TREElement::TListRole;
+  constexpr int32_t kNearWalk = 4096;
+  int32_t b = ElementAt(xi)->ListRole() == TRole::End ? xi - 1 : xi;
+  int32_t p = -1, items = 0;
+  for (int32_t i = b, limit = std::max(b - kNearWalk, -1); i > limit; --i) {
+    const TRole role = ElementAt(i)->ListRole();
+    if (role == TRole::Start || role == TRole::End) return false;
+    if (role == TRole::Item && ++items == 2) {
+      p = i;
+      break;
+    }
+  }
+  if (p < 0) return false;
+  auto* before = static_cast<TBulletElement*>(ElementAt(p));
+  const int32_t column = before->BulletIndent;
+  if (before->Width + 20 <= kBulletColumn || before->Width != LabelWidth(*before) || before->Indent == 0) return false;
+  // The items before it count down to the list's first, each in the
+  // column, with no list end between (an edit that joined two lists leaves
+  // the second one's items counting from 0), and the list's start stands
+  // just before its first item. The kept marks hold the items in order: a
+  // short read of each, no walk over the elements.
+  const int32_t k = ListMarkAtOrBefore(p);
+  const auto& at = listMarks_.At;
+  if (k < 0 || at[static_cast<size_t>(k)].first != p || before->Index < 0 || before->Index > k) return false;
+  const int32_t first = k - before->Index;
+  for (int32_t j = k - 1; j >= first; --j) {
+    const TREElement* mark = at[static_cast<size_t>(j)].second;
+    if (mark->ListRole() != TRole::Item || static_cast<const TBulletElement*>(mark)->Index != j - first ||
+        mark->BulletIndent != column || mark->Indent == 0)
+      return false;
+  }
+  // The elements from the start to the first item are in the column too.
+  bool started = false;
+  for (int32_t i = at[static_cast<size_t>(first)].first - 1, limit = i - 64; i >= 0 && i > limit && !started; --i) {
+    const TREElement* y = ElementAt(i);
+    const TRole role = y->ListRole();
+    if (role == TRole::End || role == TRole::Item || y->Indent == 0 || y->BulletIndent != column) break;
+    started = role == TRole::Start;
+  }
+  if (!started) return false;
+  const int32_t e = ListEndAfter(p + 1);
+  if (e < 0) return false;
+  // The items from p on, numbered and measured as the whole list's
+  // numbering numbers them; the column stays where it was unless the last
+  // wide label moved it (then every element of the list moves).
+  int32_t n = before->Index + 1, running = before->Width + 20;
+  from = p;
+  for (int32_t i = p + 1; i < e; ++i) {
+    TREElement* y = ElementAt(i);
+    if (y->Indent == 0) return false;
+    if (y->ListRole() != TRole::Item) continue;
+    const int32_t w = NumberItem(i, n++, changes);
+    if (w + 20 > kBulletColumn) running = w + 20;
+    // A label without room moves the whole list.
+    if (static_cast<TBulletElement*>(y)->Type >= TBulletType::btNumber && w + kLabelRoom > y->Indent) return false;
+  }
+  if (running != column) return false;
+  for (int32_t i = p + 1; i < e; ++i)
+    if (TREElement* y = ElementAt(i); y->BulletIndent != column) {
+      y->BulletIndent = column;
+      changes.Note(i, false);
+    }
+  return true;
 }
 
 TDvxRichEditorBase::TListSpan TDvxRichEditorBase::CaretSpan() const {
@@ -321,11 +466,27 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
   const int32_t from = std::clamp(span.From, 0, ElementCount());
   const int32_t to = std::clamp(ElementCount() - span.FromEnd + 1, from, ElementCount());
   if (from >= ElementCount()) return;
-  // Walks the kept marks of the span: the items of a list count from 0
-  // after its start (or, outside any list, after a list's end); a list whose
-  // numbers differ from that count is numbered again, as a whole.
+  // Walks the kept marks from the span's first on: the items of a list
+  // count from 0 after its start (or, outside any list, after a list's
+  // end); a list whose numbers differ from that count is numbered again
+  // from its first item in the walk. The elements before the span are as
+  // the edit found them: the first item counts on from the item mark
+  // before it. Past the span, the walk ends at the first item whose number
+  // is right: the items after it are as they were.
+  const auto& marks = listMarks_.At;
   const int32_t k0 = std::max(ListMarkAtOrBefore(from), 0);
+  auto startedBetween = [this](int32_t after, int32_t at) {
+    for (int32_t i = std::max(after + 1, at - 4096); i < at; ++i)
+      if (ElementAt(i)->ListRole() == TREElement::TListRole::Start) return true;
+    return false;
+  };
   int32_t previous = -1, n = 0;
+  if (k0 > 0 && k0 < static_cast<int32_t>(marks.size())) {
+    const auto [at, mark] = marks[static_cast<size_t>(k0 - 1)];
+    previous = at;
+    if (mark->ListRole() == TREElement::TListRole::Item && !startedBetween(at, marks[static_cast<size_t>(k0)].first))
+      n = static_cast<const TBulletElement*>(mark)->Index + 1;
+  }
   TREElement* listFirst = nullptr;
   bool stale = false;
   auto finish = [&] {
@@ -334,37 +495,24 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
     stale = false;
     n = 0;
   };
-  for (size_t j = static_cast<size_t>(k0); j < listMarks_.At.size(); ++j) {
-    const auto [at, mark] = listMarks_.At[j];
+  for (size_t j = static_cast<size_t>(k0); j < marks.size(); ++j) {
+    const auto [at, mark] = marks[j];
     const bool past = at >= to;
     if (mark->ListRole() == TREElement::TListRole::End) {
+      // Past the span too, the items after it count anew (an edit at the
+      // span's end may have taken the item that stood after it).
       finish();
-      if (past) break;
       previous = at;
       continue;
     }
     // A list started between the item before and this one numbers anew.
-    bool started = false;
-    for (int32_t i = std::max(previous + 1, at - 4096); i < at && !started && previous >= 0; ++i)
-      started = ElementAt(i)->ListRole() == TREElement::TListRole::Start;
-    // Past the span, the items up to the next list mark count on from the
-    // span's last ones (an edit at the span's end may have taken an item or
-    // a list end away there).
-    if (past && (started || previous < 0)) break;
-    if (started || previous < 0) {
-      finish();
-      if (previous < 0) {
-        // The first item of the span: its place in its list, from the
-        // list mark before it.
-        for (int32_t i = at - 1; i >= 0; --i) {
-          const TREElement::TListRole role = ElementAt(i)->ListRole();
-          if (role == TREElement::TListRole::Start || role == TREElement::TListRole::End) break;
-          if (role == TREElement::TListRole::Item) ++n;
-        }
-      }
-    }
+    const bool started = previous >= 0 && startedBetween(previous, at);
+    if (started) finish();
     if (!listFirst) listFirst = const_cast<TREElement*>(mark);
     if (static_cast<const TBulletElement*>(mark)->Index != n) stale = true;
+    // Past the span: with this item's number right the items after it
+    // are as they were; a wrong one is numbered with the rest of its list.
+    if (past) break;
     ++n;
     previous = at;
   }

@@ -51,6 +51,9 @@ void TDvxRichEditorBase::DeleteCaretElementEx(bool backspace) {
 }
 
 void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
+  // Reported as Backspace is: the layout starts from the caret's paragraph,
+  // not from a comparison of every element with the last pass.
+  const TReportedEdit reported(*this);
   const TTrackedEdit tracked(*this);
   PushUndoIfArmed();
   const uint64_t shape = listShape_;
@@ -97,10 +100,8 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
     if (Is<TBulletEnd>(e)) {
       if (next) {
         if (Is<TTextElement>(next)) {
-          auto& c = context_.Content;
-          int32_t i = IndexOfElement(e);
-          std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
-          ForgetListMarks();
+          const int32_t i = IndexOfElement(e);
+          SwapListEndOn(i);
           ReportChangedIn(i, i + 2);
           Caret.EOL = false;
           SetCaret(next, 0);
@@ -116,10 +117,8 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
         DeleteCaretElementEx(backspace);
         if (Is<TBulletEnd>(next)) {
           if (TREElement* after = NextElement(next)) {
-            auto& c = context_.Content;
-            int32_t i = IndexOfElement(next);
-            std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
-            ForgetListMarks();
+            const int32_t i = IndexOfElement(next);
+            SwapListEndOn(i);
             ReportChangedIn(i, i + 2);
             SetCaret(after, 0);
           }
@@ -133,19 +132,12 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
     }
     break;  // any other element: nothing
   }
-  // Renumber the list the caret stands in from the first bullet at or after
-  // the caret element; a caret outside any list, or a delete that took no
-  // list's start, end or item, leaves the lists as they are.
-  if (listShape_ != shape && (FindCaretBullet(nullptr, nullptr, nullptr) || Is<TBulletStart>(Caret.Element))) {
-    for (int32_t i = std::max(0, IndexOfElement(Caret.Element)); i < ElementCount(); ++i) {
-      TREElement* e = ElementAt(i);
-      if (Is<TBulletEnd>(e)) break;
-      if (Is<TBulletElement>(e)) {
-        UpdateBulletList(e);
-        break;
-      }
-    }
-  }
+  // Renumber the list the caret stands in, from the caret's item on; a
+  // caret outside any list, or a delete that took no list's start, end or
+  // item, leaves the lists as they are. An item taken at the list's end
+  // counts too: its label may have been the one that set the column.
+  if (listShape_ != shape && (FindCaretBullet(nullptr, nullptr, nullptr) || Is<TBulletStart>(Caret.Element)))
+    UpdateBulletList(Caret.Element);
   if (Is<TBulletStart>(Caret.Element)) {
     if (TREElement* n = NextElement(Caret.Element)) SetCaret(n, 1);
   }

@@ -50,11 +50,19 @@ bool TDvxRichEditor::KeyDown(uint16_t key, char16_t ch, const TShiftState& shift
     const TListSpan span = ed.CaretSpan();
     const uint64_t shape = ed.listShape_;
     ~TRenumber() {
-      // The span stood before the key: the elements on both sides of it
-      // that the key may have taken (Backspace takes an item's mark and its
-      // list's start before the caret) are taken in.
-      if (ed.listShape_ != shape)
-        ed.RenumberListsIn(ed.WidenedListSpan({span.From < 0 ? -1 : std::max(span.From - 2, 0), span.FromEnd}));
+      // The span stood before the key, and the caret stands after it: the
+      // key changed elements between the two and next to them (Backspace
+      // takes an item's mark and its list's start before the caret, Delete
+      // the element after it); past them, the numbering walks on as far
+      // as numbers are wrong.
+      if (ed.listShape_ == shape) return;
+      const TListSpan now = ed.CaretSpan();
+      if (span.From < 0 || now.From < 0) {
+        ed.RenumberListsIn(ed.WidenedListSpan(span));
+        return;
+      }
+      ed.RenumberListsIn(
+          {std::max(std::min(span.From, now.From) - 2, 0), std::max(std::min(span.FromEnd, now.FromEnd) - 2, 0)});
     }
   };
   if (OneOf(key, {vk::Prior, vk::Next, vk::Left, vk::Right, vk::Delete}) ||

@@ -155,6 +155,8 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
           }
           r->Alignment = align;
           r->Indent = indent;
+          // In a list, in its label column (an item's new first run).
+          r->BulletIndent = Is<TBulletEnd>(n) ? 0 : n->BulletIndent;
           SetCaret(r, 1);
         }
       } else if (TREElement* p = PreviousElement(n); Is<TTextElement>(p)) {
@@ -166,6 +168,7 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
           r->Color = n->Color;
           r->TextColor = n->TextColor;
           r->Indent = indent;
+          r->BulletIndent = p && !Is<TBulletEnd>(p) ? p->BulletIndent : 0;
           SetCaret(r, 1);
         }
       }

@@ -31,9 +31,11 @@ class RandomEdits : public ::testing::Test {
   void SetUp() override {
     TDvxRichEditor::VerifyLayout = true;
     TDvxRichEditorBase::VerifyUndoSteps = true;
+    TDvxRichEditorBase::VerifyListMarks = true;
   }
   void TearDown() override {
     TDvxRichEditor::VerifyLayout = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
+    TDvxRichEditorBase::VerifyListMarks = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
     TDvxRichEditorBase::VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
   }
 };
