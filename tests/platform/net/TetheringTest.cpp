@@ -938,7 +938,9 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   a.Manager.DiscoverManagers();
   // A's window is still being built: the burst lands before B's answer.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, Times(40000, slow));
+  // The test's thread rests while it watches: the stretch threads of both
+  // sides are what the burst loads.
+  const bool linked = nettest::RestUntil([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, Times(40000, slow));
   const qint64 took = clock.elapsed();
   ASSERT_TRUE(linked) << took << " ms: A's failures with B" << FailuresWith(a, b) << "; B's with A"
                       << FailuresWith(b, a);
@@ -952,7 +954,7 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   const int afterLast = a.Manager.Settings.HandshakeTimeoutMs, most = Times(60000, slow) - static_cast<int>(took);
   qint64 allGivenUp = -1;
   while (held.elapsed() < most && (allGivenUp < 0 || held.elapsed() < allGivenUp + afterLast)) {
-    Settle(100);
+    nettest::RestInEvents(100);
     ++samples;
     if (!LinkedTo(a, b) || !LinkedTo(b, a)) ++broken;
     if (allGivenUp < 0 && gaveUpEveryFake(a, fakesOf[0]) && gaveUpEveryFake(b, fakesOf[1])) allGivenUp = held.elapsed();
