@@ -12,6 +12,13 @@ set(_dvx_suite_costs
   XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10
   DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15)
 
+# Cases that keep several cores busy by themselves, with the cores they use:
+# CTest counts them as that many of its jobs, so that the tests it runs beside
+# them do not starve them (the burst of fakes at both ends runs the code
+# stretch on two threads of each of its two managers for 2 x 1,024 pairings).
+set(_dvx_case_processors
+  TetheringAttack.ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked=4)
+
 # Suites whose cases take minutes together run one test per case, which CTest
 # spreads over its jobs like any other tests: in one process they held the end
 # of a run for minutes while the other jobs had nothing left to do. The cases
@@ -45,6 +52,11 @@ macro(dvx_suite_test suite case program filter workdir disabled)
   foreach(_dvx_cost IN LISTS _dvx_suite_costs)
     if(_dvx_cost MATCHES "^${suite}=([0-9]+)$" OR _dvx_cost MATCHES "^${suite}\\.${case}=([0-9]+)$")
       set_tests_properties("${_dvx_name}" PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  foreach(_dvx_cores IN LISTS _dvx_case_processors)
+    if(_dvx_cores MATCHES "^${suite}\\.${case}=([0-9]+)$")
+      set_tests_properties("${_dvx_name}" PROPERTIES PROCESSORS ${CMAKE_MATCH_1})
     endif()
   endforeach()
 endmacro()

@@ -896,9 +896,15 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   GTEST_SKIP() << "a bound on time, for the program as built for use";
 #endif
   const double slow = RunSlowness();
-  const auto slower = [slow](TTetheringSettings& s) { SlowDown(s, slow); };
+  // A time to pair that a user may set on a quick network: each side must
+  // check the other's proof within it while its own fakes wait to be
+  // stretched, and every fake that took a proof is given up after it.
+  const auto quick = [slow](TTetheringSettings& s) {
+    s.HandshakeTimeoutMs = 2000;
+    SlowDown(s, slow);
+  };
   const uint16_t port = FreeUdpPort();
-  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, slower);
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, quick), a(u"Tessaro", u"K7M-code-42", port, {u"P"}, quick);
   PyPeer rogue({"--port", std::to_string(port), "--mode", "fakes", "--count", "1024", "--answering", "1", "--hold",
                 HoldFor(60, slow)});
   ASSERT_EQ(rogue.WaitLine("ready"), "ready") << rogue.Finish(1000);
@@ -932,7 +938,9 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   a.Manager.DiscoverManagers();
   // A's window is still being built: the burst lands before B's answer.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const bool linked = WaitFor([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, Times(40000, slow));
+  // The test's thread rests while it watches: the stretch threads of both
+  // sides are what the burst loads.
+  const bool linked = nettest::RestUntil([&] { return LinkedTo(a, b) && LinkedTo(b, a); }, Times(40000, slow));
   const qint64 took = clock.elapsed();
   ASSERT_TRUE(linked) << took << " ms: A's failures with B" << FailuresWith(a, b) << "; B's with A"
                       << FailuresWith(b, a);
@@ -943,10 +951,10 @@ TEST(TetheringAttack, ABurstOfFakeAnswersAtBothEndsLeavesTheRealPairLinked) {
   // Every fake given up on both sides (they are tried a few at a time), then
   // a connection's time to pair: no pairing asked for is left after it. The
   // rogue holds its fakes for 60 s: so long at most.
-  const int afterLast = Times(5000, slow), most = Times(60000, slow) - static_cast<int>(took);
+  const int afterLast = a.Manager.Settings.HandshakeTimeoutMs, most = Times(60000, slow) - static_cast<int>(took);
   qint64 allGivenUp = -1;
   while (held.elapsed() < most && (allGivenUp < 0 || held.elapsed() < allGivenUp + afterLast)) {
-    Settle(100);
+    nettest::RestInEvents(100);
     ++samples;
     if (!LinkedTo(a, b) || !LinkedTo(b, a)) ++broken;
     if (allGivenUp < 0 && gaveUpEveryFake(a, fakesOf[0]) && gaveUpEveryFake(b, fakesOf[1])) allGivenUp = held.elapsed();
