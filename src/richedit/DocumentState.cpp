@@ -107,6 +107,63 @@ bool TUndoStep::Equal(const TUndoStep& other) const {
   return true;
 }
 
+namespace {
+
+// The element with the letters, indent and list column of another: what
+// differs between the two then is what a comparison of their state finds.
+std::unique_ptr<TREElement> WithLettersOf(const TREElement& e, const TREElement& like, bool indent) {
+  std::unique_ptr<TREElement> c = e.Copy();
+  c->Text = like.Text;
+  c->BulletIndent = like.BulletIndent;
+  if (indent) c->Indent = like.Indent;
+  return c;
+}
+
+// One thing a stretch of elements shows: an element, or neighbouring runs
+// of one look with their letters joined.
+struct TShownPiece {
+  size_t At;
+  const TREElement* Element;
+  UString Text;
+};
+
+std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
+  std::vector<TShownPiece> pieces;
+  for (size_t i = from; i < to; ++i) {
+    const TREElement* e = at(i);
+    // A line break that ends the document starts no line that shows.
+    if (IsLineBreak(e) && i + 1 == count) continue;
+    if (Is<TTextElement>(e) && !pieces.empty() && Is<TTextElement>(pieces.back().Element) &&
+        pieces.back().Element->SameState(*WithLettersOf(*e, *pieces.back().Element, false))) {
+      pieces.back().Text += e->Text;
+      continue;
+    }
+    pieces.push_back({i, e, e->Text});
+  }
+  return pieces;
+}
+
+}  // namespace
+
+bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, size_t aTo, const TElementAt& b,
+                           size_t bCount, size_t bFrom, size_t bTo) {
+  const std::vector<TShownPiece> x = ShownPieces(a, aCount, aFrom, aTo), y = ShownPieces(b, bCount, bFrom, bTo);
+  if (x.size() != y.size()) return false;
+  for (size_t k = 0; k < x.size(); ++k) {
+    const TShownPiece &p = x[k], &q = y[k];
+    if (p.Text != q.Text) return false;
+    // A list start that an item follows stands where the item does: the
+    // item's indent places the line, and no save writes the start's.
+    auto itemFollows = [](const TElementAt& at, size_t count, size_t i) {
+      return i + 1 < count && Is<TBulletElement>(at(i + 1));
+    };
+    const bool startBeforeItem = Is<TBulletStart>(p.Element) && Is<TBulletStart>(q.Element) &&
+                                 itemFollows(a, aCount, p.At) && itemFollows(b, bCount, q.At);
+    if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem))) return false;
+  }
+  return true;
+}
+
 void TContext::Clear() {
   Caret.Element = nullptr;
   Selection.FromElement = nullptr;

@@ -157,6 +157,14 @@ class TUndoStep {
   // again, nor the list column an element was last given, which numbering
   // its list sets afresh and nothing draws).
   static bool Holds(const TREElement& kept, const TREElement& element);
+  // Whether two stretches of elements, [aFrom, aTo) of `a` and [bFrom, bTo)
+  // of `b` (element at an index, and how many there are), which stand
+  // among the same elements, look and save alike: neighbouring runs of one
+  // look are one run, a list start followed by an item takes its indent
+  // from the item, and a line break that ends the document draws nothing.
+  using TElementAt = std::function<const TREElement*(size_t)>;
+  static bool LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, size_t aTo, const TElementAt& b,
+                         size_t bCount, size_t bFrom, size_t bTo);
 };
 
 enum class TGraphicSelectionStyle { gsRect, gsCircle };

@@ -32,7 +32,8 @@ bool TDvxRichEditorBase::CanUndo() const {
   TCanUndoAnswer& a = canUndo_;
   if (a.Known && a.Modifications == modificationCount_ && a.Index == undoIndex_) return a.Answer;
   bool answer = false;
-  for (int32_t j = undoIndex_; j >= 0 && !answer; --j) answer = !StepIsDocument(*undoList_[static_cast<size_t>(j)]);
+  for (int32_t j = undoIndex_; j >= 0 && !answer; --j)
+    answer = !StepShowsAsDocument(*undoList_[static_cast<size_t>(j)]);
   a = {true, modificationCount_, undoIndex_, answer};
   return answer;
 }
@@ -56,6 +57,75 @@ bool TDvxRichEditorBase::StepIsDocument(const TUndoStep& step) const {
       if (!TUndoStep::Holds(*(*step.Runs[k])[i - runStart[k]], *list[i])) return false;
     }
   return true;
+}
+
+bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
+  if (StepIsDocument(step)) return true;
+  const TElementList& list = context_.Content;
+  const size_t n = list.size(), m = step.Count;
+  // Steps that differ in more elements than this, or by more than one
+  // element put in or taken out, show something else.
+  constexpr size_t kFew = 32;
+  if (n > m + 1 || m > n + 1) return false;
+  // The elements before and after the stretch where the two differ.
+  size_t head = 0, tail = 0;
+  const TUndoTracking& t = undoTrack_;
+  if (t.Valid && t.Base.get() == &step && !t.Changes.empty()) {
+    // The document is the step but for the changes noted since.
+    head = static_cast<size_t>(std::max(t.Changes.front().From, 0));
+    tail = n - std::min(n, static_cast<size_t>(std::max(t.Changes.back().To, 0)));
+    if (head + tail > std::min(n, m)) return false;
+    // The changes noted take in elements about the caret that may not have
+    // changed: the stretch is narrowed to the elements that did, within
+    // them (as far as an edit reached, never the whole document).
+    std::vector<size_t> starts(step.Runs.size() + 1, 0);
+    for (size_t k = 0; k < step.Runs.size(); ++k) starts[k + 1] = starts[k] + step.Runs[k]->size();
+    auto keptAt = [&](size_t j) -> const TREElement& {
+      const size_t k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), j) - starts.begin()) - 1;
+      return *(*step.Runs[k])[j - starts[k]];
+    };
+    while (head + tail < std::min(n, m) && TUndoStep::Holds(keptAt(head), *list[head])) ++head;
+    while (head + tail < std::min(n, m) && TUndoStep::Holds(keptAt(m - 1 - tail), *list[n - 1 - tail])) ++tail;
+  } else {
+    const bool copiesStand = UndoCopiesStand();
+    auto same = [&](size_t i, const TKeptElement& kept) {
+      return (copiesStand && list[i]->UndoCopy() == kept) || TUndoStep::Holds(*kept, *list[i]);
+    };
+    bool differs = false;
+    for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
+      for (const TKeptElement& kept : *step.Runs[k]) {
+        if (head >= n || !same(head, kept)) {
+          differs = true;
+          break;
+        }
+        ++head;
+      }
+    differs = false;
+    for (size_t k = step.Runs.size(); k-- > 0 && !differs;) {
+      const TUndoStep::TRun& run = *step.Runs[k];
+      for (size_t r = run.size(); r-- > 0;) {
+        if (tail >= n - head || tail >= m - head || !same(n - 1 - tail, run[r])) {
+          differs = true;
+          break;
+        }
+        ++tail;
+      }
+    }
+  }
+  if (n - tail - head > kFew || m - tail - head > kFew) return false;
+  // Runs next to the stretch, which a save or an edit may have joined to a
+  // run in it, stand alike on both sides: they are taken in.
+  size_t from = head, after = 0;
+  while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
+  while (tail > after && after < kFew && Is<TTextElement>(list[n - tail + after].get())) ++after;
+  std::vector<size_t> runStart(step.Runs.size() + 1, 0);
+  for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
+  const TUndoStep::TElementAt kept = [&](size_t j) -> const TREElement* {
+    const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
+    return (*step.Runs[k])[j - runStart[k]].get();
+  };
+  const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
+  return TUndoStep::LooksAlike(kept, m, from, m - tail + after, live, n, from, n - tail + after);
 }
 
 bool TDvxRichEditorBase::CanRedo() const { return undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1; }
@@ -624,17 +694,17 @@ void TDvxRichEditorBase::Undo() {
     PushUndo();
     --undoIndex_;
     copiesStand = ShareUndoCopies;
-  } else {
-    // Steps that show the document as it stands (the one at the index
-    // after a Redo, which leaves the index on the step it brought back, or
-    // steps a command took without changing anything) would change
-    // nothing: the step undone to is the first below them that differs.
-    // With none, Undo leaves everything as it is, as CanUndo tells.
-    int32_t to = undoIndex_;
-    while (to >= 0 && undoList_[static_cast<size_t>(to)]->Equal(context_)) --to;
-    if (to < 0) return;
-    undoIndex_ = to;
   }
+  // Steps that show the document as it stands (the one at the index after
+  // a Redo, which leaves the index on the step it brought back, steps a
+  // command took without changing anything, or steps that differ only in
+  // what nothing draws or saves) would change nothing a user meets: the
+  // step undone to is the first below them that differs. With none, Undo
+  // leaves everything as it is, as CanUndo tells.
+  int32_t to = undoIndex_;
+  while (to >= 0 && StepShowsAsDocument(*undoList_[static_cast<size_t>(to)])) --to;
+  if (to < 0) return;
+  undoIndex_ = to;
   RestoreSnapshot(copiesStand);
   if (undoIndex_ > 0) --undoIndex_;
   // The next edit starts a step of its own, as after a caret move; that
@@ -650,7 +720,7 @@ void TDvxRichEditorBase::Redo() {
   // takes back one Undo.
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) {
     ++undoIndex_;
-    if (!undoList_[static_cast<size_t>(undoIndex_)]->Equal(context_)) {
+    if (!StepShowsAsDocument(*undoList_[static_cast<size_t>(undoIndex_)])) {
       RestoreSnapshot(copiesStand);
       undoArmed_ = true;
       return;

@@ -399,3 +399,95 @@ TEST(UndoCopies, AnElementMarkedByPaintCountsItsReferencesFromOne) {
 
 }  // namespace
 }  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+class LookProbe : public TDvxRichEditorBase {
+ public:
+  using TDvxRichEditorBase::LoseUndoTracking;
+  using TDvxRichEditorBase::PushUndo;
+  using TDvxRichEditorBase::TakeElement;
+};
+
+// Each element's class and state as the stream writes it.
+std::vector<std::string> StatesOf(const TDvxRichEditorBase& ed) {
+  std::vector<std::string> states;
+  for (const auto& e : ed.Elements())
+    states.push_back(std::string(e->ClassName()) + " " + plat::ToUtf8(e->Text) + " " + std::to_string(e->Indent));
+  return states;
+}
+
+// A step taken, then the document changed in one way behind the record of
+// changes: where the change shows nowhere (drawn or saved), CanUndo answers
+// false and Undo leaves the document as it is; else Undo brings the step
+// back.
+TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
+  struct Case {
+    const char* name;
+    std::function<void(LookProbe&)> change;
+    bool shows;
+  };
+  auto textAt = [](LookProbe& ed, int32_t n) {
+    for (int32_t i = 0; i < ed.ElementCount(); ++i)
+      if (Is<TTextElement>(ed.ElementAt(i)) && n-- == 0) return i;
+    return -1;
+  };
+  const Case cases[] = {
+      {"a run cut in two of one look",
+       [&](LookProbe& ed) {
+         const int32_t i = textAt(ed, 1);
+         TREElement* run = ed.ElementAt(i);
+         auto second = run->Copy();
+         second->Text = run->Text.substr(4);
+         run->Text = run->Text.substr(0, 4);
+         ed.InsertElementAt(i + 1, std::move(second));
+       },
+       false},
+      {"a letter changed", [&](LookProbe& ed) {
+         TREElement* run = ed.ElementAt(textAt(ed, 1));
+         run->Text = u"Q" + UString(run->Text.substr(1));
+       }, true},
+      {"a line break that ends the document", [](LookProbe& ed) { ed.AddLineBreak(); }, false},
+      {"a line break inside a paragraph",
+       [&](LookProbe& ed) { ed.InsertElementAt(textAt(ed, 1) + 1, std::make_unique<TLineBreakElement>()); }, true},
+      {"a list start's indent before its item",
+       [](LookProbe& ed) {
+         for (int32_t i = 0; i < ed.ElementCount(); ++i)
+           if (Is<TBulletStart>(ed.ElementAt(i))) ed.ElementAt(i)->Indent += 6;
+       },
+       false},
+      {"an item's indent",
+       [](LookProbe& ed) {
+         for (int32_t i = 0; i < ed.ElementCount(); ++i)
+           if (Is<TBulletElement>(ed.ElementAt(i))) ed.ElementAt(i)->Indent += 6;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LookProbe ed;
+    ed.AddText(u"A paragraph before the list.");
+    ed.AddLineBreak();
+    ed.AddText(u"The first item");
+    ed.AddLineBreak();
+    ed.AddText(u"The second item");
+    ed.AddLineBreak();
+    ed.SetSelStart(30);
+    ed.SetSelLength(20);
+    ed.SetSelectionBullets(TBulletType::btNumber);
+    ed.ResetUndoRedo();
+    const std::vector<std::string> atStep = StatesOf(ed);
+    ed.PushUndo();
+    c.change(ed);
+    ed.LoseUndoTracking();
+    const std::vector<std::string> changed = StatesOf(ed);
+    ASSERT_NE(changed, atStep);
+    EXPECT_EQ(ed.CanUndo(), c.shows);
+    ed.Undo();
+    EXPECT_EQ(StatesOf(ed), c.shows ? atStep : changed);
+  }
+}
+
+}  // namespace
+}  // namespace richedit::test
