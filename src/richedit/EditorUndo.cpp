@@ -67,6 +67,13 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
   // element put in or taken out, show something else.
   constexpr size_t kFew = 32;
   if (n > m + 1 || m > n + 1) return false;
+  // The step's copy at an index.
+  std::vector<size_t> runStart(step.Runs.size() + 1, 0);
+  for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
+  const TUndoStep::TElementAt kept = [&](size_t j) -> const TREElement* {
+    const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
+    return (*step.Runs[k])[j - runStart[k]].get();
+  };
   // The elements before and after the stretch where the two differ.
   size_t head = 0, tail = 0;
   const TUndoTracking& t = undoTrack_;
@@ -78,23 +85,17 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
     // The changes noted take in elements about the caret that may not have
     // changed: the stretch is narrowed to the elements that did, within
     // them (as far as an edit reached, never the whole document).
-    std::vector<size_t> starts(step.Runs.size() + 1, 0);
-    for (size_t k = 0; k < step.Runs.size(); ++k) starts[k + 1] = starts[k] + step.Runs[k]->size();
-    auto keptAt = [&](size_t j) -> const TREElement& {
-      const size_t k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), j) - starts.begin()) - 1;
-      return *(*step.Runs[k])[j - starts[k]];
-    };
-    while (head + tail < std::min(n, m) && TUndoStep::Holds(keptAt(head), *list[head])) ++head;
-    while (head + tail < std::min(n, m) && TUndoStep::Holds(keptAt(m - 1 - tail), *list[n - 1 - tail])) ++tail;
+    while (head + tail < std::min(n, m) && TUndoStep::Holds(*kept(head), *list[head])) ++head;
+    while (head + tail < std::min(n, m) && TUndoStep::Holds(*kept(m - 1 - tail), *list[n - 1 - tail])) ++tail;
   } else {
     const bool copiesStand = UndoCopiesStand();
-    auto same = [&](size_t i, const TKeptElement& kept) {
-      return (copiesStand && list[i]->UndoCopy() == kept) || TUndoStep::Holds(*kept, *list[i]);
+    auto same = [&](size_t i, const TKeptElement& copy) {
+      return (copiesStand && list[i]->UndoCopy() == copy) || TUndoStep::Holds(*copy, *list[i]);
     };
     bool differs = false;
     for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
-      for (const TKeptElement& kept : *step.Runs[k]) {
-        if (head >= n || !same(head, kept)) {
+      for (const TKeptElement& copy : *step.Runs[k]) {
+        if (head >= n || !same(head, copy)) {
           differs = true;
           break;
         }
@@ -118,12 +119,6 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
   size_t from = head, after = 0;
   while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
   while (tail > after && after < kFew && Is<TTextElement>(list[n - tail + after].get())) ++after;
-  std::vector<size_t> runStart(step.Runs.size() + 1, 0);
-  for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
-  const TUndoStep::TElementAt kept = [&](size_t j) -> const TREElement* {
-    const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
-    return (*step.Runs[k])[j - runStart[k]].get();
-  };
   const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
   return TUndoStep::LooksAlike(kept, m, from, m - tail + after, live, n, from, n - tail + after);
 }
