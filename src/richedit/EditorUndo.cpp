@@ -60,7 +60,12 @@ bool TDvxRichEditorBase::StepIsDocument(const TUndoStep& step) const {
 }
 
 bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
-  if (StepIsDocument(step)) return true;
+  const TUndoTracking& t = undoTrack_;
+  // Where the step is compared with the document element by element, the
+  // walk below does that itself (from the start, up to the first that
+  // differs).
+  const bool walked = !t.Valid || !t.Base || (!t.Changes.empty() && t.Base.get() != &step);
+  if (!walked && StepIsDocument(step)) return true;
   const TElementList& list = context_.Content;
   const size_t n = list.size(), m = step.Count;
   // Steps that differ in more elements than this, or by more than one
@@ -74,53 +79,61 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
     const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
     return (*step.Runs[k])[j - runStart[k]].get();
   };
-  // The elements before and after the stretch where the two differ.
-  size_t head = 0, tail = 0;
-  const TUndoTracking& t = undoTrack_;
-  if (t.Valid && t.Base.get() == &step && !t.Changes.empty()) {
+  // Whether the stretches [head, docEnd) of the document and [head, stepEnd)
+  // of the step look alike, with the runs next to them (which a save or
+  // an edit may have joined to a run in them: the same on both sides).
+  auto alike = [&](size_t head, size_t docEnd, size_t stepEnd) {
+    if (docEnd - head > kFew || stepEnd - head > kFew) return false;
+    size_t from = head, after = 0;
+    while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
+    while (docEnd + after < n && after < kFew && Is<TTextElement>(list[docEnd + after].get())) ++after;
+    const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
+    return TUndoStep::LooksAlike(kept, m, from, stepEnd + after, live, n, from, docEnd + after);
+  };
+  if (!walked && t.Base.get() == &step && !t.Changes.empty()) {
     // The document is the step but for the changes noted since.
-    head = static_cast<size_t>(std::max(t.Changes.front().From, 0));
-    tail = n - std::min(n, static_cast<size_t>(std::max(t.Changes.back().To, 0)));
+    size_t head = static_cast<size_t>(std::max(t.Changes.front().From, 0));
+    size_t tail = n - std::min(n, static_cast<size_t>(std::max(t.Changes.back().To, 0)));
     if (head + tail > std::min(n, m)) return false;
     // The changes noted take in elements about the caret that may not have
     // changed: the stretch is narrowed to the elements that did, within
     // them (as far as an edit reached, never the whole document).
     while (head + tail < std::min(n, m) && TUndoStep::Holds(*kept(head), *list[head])) ++head;
     while (head + tail < std::min(n, m) && TUndoStep::Holds(*kept(m - 1 - tail), *list[n - 1 - tail])) ++tail;
-  } else {
-    const bool copiesStand = UndoCopiesStand();
-    auto same = [&](size_t i, const TKeptElement& copy) {
-      return (copiesStand && list[i]->UndoCopy() == copy) || TUndoStep::Holds(*copy, *list[i]);
-    };
-    bool differs = false;
-    for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
-      for (const TKeptElement& copy : *step.Runs[k]) {
-        if (head >= n || !same(head, copy)) {
-          differs = true;
-          break;
-        }
-        ++head;
-      }
-    differs = false;
-    for (size_t k = step.Runs.size(); k-- > 0 && !differs;) {
-      const TUndoStep::TRun& run = *step.Runs[k];
-      for (size_t r = run.size(); r-- > 0;) {
-        if (tail >= n - head || tail >= m - head || !same(n - 1 - tail, run[r])) {
-          differs = true;
-          break;
-        }
-        ++tail;
-      }
-    }
+    return alike(head, n - tail, m - tail);
   }
-  if (n - tail - head > kFew || m - tail - head > kFew) return false;
-  // Runs next to the stretch, which a save or an edit may have joined to a
-  // run in it, stand alike on both sides: they are taken in.
-  size_t from = head, after = 0;
-  while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
-  while (tail > after && after < kFew && Is<TTextElement>(list[n - tail + after].get())) ++after;
-  const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
-  return TUndoStep::LooksAlike(kept, m, from, m - tail + after, live, n, from, n - tail + after);
+  // Else from the first element that differs: the stretch ends where a few
+  // elements in a row stand alike again (shifted by the one put in or
+  // taken out); only where it looks alike is the rest compared, to the end.
+  const bool copiesStand = UndoCopiesStand();
+  auto sameAs = [&](size_t i, const TREElement* copy) {
+    return (copiesStand && list[i]->UndoCopy().get() == copy) || TUndoStep::Holds(*copy, *list[i]);
+  };
+  size_t head = 0;
+  bool differs = false;
+  for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
+    for (const TKeptElement& copy : *step.Runs[k]) {
+      if (head >= n || !sameAs(head, copy.get())) {
+        differs = true;
+        break;
+      }
+      ++head;
+    }
+  if (head == n && n == m) return true;
+  constexpr size_t kAgain = 4;
+  const size_t docExtra = n > m ? 1 : 0, stepExtra = m > n ? 1 : 0;
+  for (size_t w = 0; w <= kFew; ++w) {
+    const size_t docEnd = head + w + docExtra, stepEnd = head + w + stepExtra;
+    if (docEnd > n || stepEnd > m) return false;
+    bool meets = true;
+    for (size_t k = 0; k < kAgain && docEnd + k < n && meets; ++k) meets = sameAs(docEnd + k, kept(stepEnd + k));
+    if (!meets) continue;
+    if (!alike(head, docEnd, stepEnd)) return false;
+    for (size_t i = docEnd + kAgain; i < n; ++i)
+      if (!sameAs(i, kept(i - docEnd + stepEnd))) return false;
+    return true;
+  }
+  return false;
 }
 
 bool TDvxRichEditorBase::CanRedo() const { return undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1; }
