@@ -87,24 +87,58 @@ bool TUndoStep::Equal(const TContext& document) const {
   return true;
 }
 
-bool TUndoStep::Equal(const TUndoStep& other) const {
-  if (Count != other.Count) return false;
+bool TUndoStep::Equal(const TUndoStep& other) const { return Count == other.Count && SameHead(other) == Count; }
+
+size_t TUndoStep::SameHead(const TUndoStep& other) const {
   // Two places, each a run and a copy in it; where both stand at the start
   // of the same run, the run is passed whole.
-  size_t ra = 0, ia = 0, rb = 0, ib = 0;
+  size_t ra = 0, ia = 0, rb = 0, ib = 0, same = 0;
   while (ra < Runs.size() && rb < other.Runs.size()) {
     if (ia == 0 && ib == 0 && Runs[ra] == other.Runs[rb]) {
+      same += Runs[ra]->size();
       ++ra;
       ++rb;
       continue;
     }
     const TKeptElement& a = (*Runs[ra])[ia];
     const TKeptElement& b = (*other.Runs[rb])[ib];
-    if (!(a == b) && !Holds(*a, *b)) return false;
+    if (!(a == b) && !Holds(*a, *b)) break;
+    ++same;
     if (++ia == Runs[ra]->size()) ++ra, ia = 0;
     if (++ib == other.Runs[rb]->size()) ++rb, ib = 0;
   }
-  return true;
+  return same;
+}
+
+size_t TUndoStep::SameTail(const TUndoStep& other, size_t most) const {
+  // The same from the end: the runs not passed yet, and how many copies of
+  // the last of them are left (0 where none of it was compared yet).
+  size_t ra = Runs.size(), ia = 0, rb = other.Runs.size(), ib = 0, same = 0;
+  while (same < most && ra > 0 && rb > 0) {
+    const TRun& x = *Runs[ra - 1];
+    const TRun& y = *other.Runs[rb - 1];
+    if (ia == 0 && ib == 0 && &x == &y && x.size() <= most - same) {
+      same += x.size();
+      --ra;
+      --rb;
+      continue;
+    }
+    if (ia == 0) ia = x.size();
+    if (ib == 0) ib = y.size();
+    if (ia == 0 || ib == 0) {
+      // An empty run, passed.
+      if (ia == 0) --ra;
+      if (ib == 0) --rb;
+      continue;
+    }
+    const TKeptElement& a = x[ia - 1];
+    const TKeptElement& b = y[ib - 1];
+    if (!(a == b) && !Holds(*a, *b)) break;
+    ++same;
+    if (--ia == 0) --ra;
+    if (--ib == 0) --rb;
+  }
+  return same;
 }
 
 namespace {

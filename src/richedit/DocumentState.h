@@ -151,6 +151,11 @@ class TUndoStep {
   bool Equal(const TContext& document) const;
   // The same between two steps: a run or a copy both share is not compared.
   bool Equal(const TUndoStep& other) const;
+  // How many copies at the start of the two steps hold alike, and at their
+  // end (at most `most`), each passing a run both share whole: after an
+  // edit a step shares all but the runs about it with the step before.
+  size_t SameHead(const TUndoStep& other) const;
+  size_t SameTail(const TUndoStep& other, size_t most) const;
   // Whether the element is its kept copy in everything the document shows
   // and saves of it (indents, fonts and letters alike; not what the layout
   // measures, such as a list item's numbering width, which it measures

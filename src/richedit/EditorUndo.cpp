@@ -61,13 +61,8 @@ bool TDvxRichEditorBase::StepIsDocument(const TUndoStep& step) const {
 
 bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
   const TUndoTracking& t = undoTrack_;
-  // Where the step is compared with the document element by element, the
-  // walk below does that itself (from the start, up to the first that
-  // differs).
-  const bool walked = !t.Valid || !t.Base || (!t.Changes.empty() && t.Base.get() != &step);
-  if (!walked && StepIsDocument(step)) return true;
   const TElementList& list = context_.Content;
-  const size_t n = list.size(), m = step.Count;
+  const size_t n = list.size(), m = step.Count, least = std::min(n, m);
   // Steps that differ in more elements than this, or by more than one
   // element put in or taken out, show something else.
   constexpr size_t kFew = 32;
@@ -79,10 +74,51 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
     const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
     return (*step.Runs[k])[j - runStart[k]].get();
   };
+  const bool copiesStand = UndoCopiesStand() && t.Base->Count == n;
+  auto sameAs = [&](size_t i, const TREElement* copy) {
+    return (copiesStand && list[i]->UndoCopy().get() == copy) || TUndoStep::Holds(*copy, *list[i]);
+  };
+  // The elements at the start and at the end that stand alike in both. The
+  // steps share the runs an edit did not reach: where every element's copy
+  // stands for it, the step is compared with the tracked one, passing the
+  // runs both share whole; where the changes since the step are noted,
+  // only there; else element by element. The tail is found only where the
+  // stretch after the head may look alike (below).
+  const bool noted = t.Valid && t.Base.get() == &step && !t.Changes.empty();
+  size_t head = 0, notedTail = 0;
+  if (copiesStand) {
+    head = std::min(step.SameHead(*t.Base), least);
+  } else if (noted) {
+    // The changes noted take in elements about the caret that may not have
+    // changed: the stretch is narrowed to the elements that did, within
+    // them (as far as an edit reached, never the whole document).
+    notedTail = std::min(n - std::min(n, static_cast<size_t>(std::max(t.Changes.back().To, 0))), least);
+    head = std::min(static_cast<size_t>(std::max(t.Changes.front().From, 0)), least - notedTail);
+    while (head + notedTail < least && TUndoStep::Holds(*kept(head), *list[head])) ++head;
+    if (n == m && head + notedTail == n) return true;
+  } else {
+    bool differs = false;
+    for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
+      for (const TKeptElement& copy : *step.Runs[k]) {
+        if (head >= least || !sameAs(head, copy.get())) {
+          differs = true;
+          break;
+        }
+        ++head;
+      }
+  }
+  if (head == n && n == m) return true;
+  auto tailFrom = [&]() -> size_t {
+    const size_t most = least - head;
+    if (copiesStand) return step.SameTail(*t.Base, most);
+    size_t tail = std::min(notedTail, most);
+    while (tail < most && sameAs(n - 1 - tail, kept(m - 1 - tail))) ++tail;
+    return tail;
+  };
   // Whether the stretches [head, docEnd) of the document and [head, stepEnd)
   // of the step look alike, with the runs next to them (which a save or
   // an edit may have joined to a run in them: the same on both sides).
-  auto alike = [&](size_t head, size_t docEnd, size_t stepEnd) {
+  auto alike = [&](size_t docEnd, size_t stepEnd) {
     if (docEnd - head > kFew || stepEnd - head > kFew) return false;
     size_t from = head, after = 0;
     while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
@@ -90,36 +126,11 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
     const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
     return TUndoStep::LooksAlike(kept, m, from, stepEnd + after, live, n, from, docEnd + after);
   };
-  if (!walked && t.Base.get() == &step && !t.Changes.empty()) {
-    // The document is the step but for the changes noted since.
-    size_t head = static_cast<size_t>(std::max(t.Changes.front().From, 0));
-    size_t tail = n - std::min(n, static_cast<size_t>(std::max(t.Changes.back().To, 0)));
-    if (head + tail > std::min(n, m)) return false;
-    // The changes noted take in elements about the caret that may not have
-    // changed: the stretch is narrowed to the elements that did, within
-    // them (as far as an edit reached, never the whole document).
-    while (head + tail < std::min(n, m) && TUndoStep::Holds(*kept(head), *list[head])) ++head;
-    while (head + tail < std::min(n, m) && TUndoStep::Holds(*kept(m - 1 - tail), *list[n - 1 - tail])) ++tail;
-    return alike(head, n - tail, m - tail);
-  }
-  // Else from the first element that differs: the stretch ends where a few
-  // elements in a row stand alike again (shifted by the one put in or
-  // taken out); only where it looks alike is the rest compared, to the end.
-  const bool copiesStand = UndoCopiesStand();
-  auto sameAs = [&](size_t i, const TREElement* copy) {
-    return (copiesStand && list[i]->UndoCopy().get() == copy) || TUndoStep::Holds(*copy, *list[i]);
-  };
-  size_t head = 0;
-  bool differs = false;
-  for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
-    for (const TKeptElement& copy : *step.Runs[k]) {
-      if (head >= n || !sameAs(head, copy.get())) {
-        differs = true;
-        break;
-      }
-      ++head;
-    }
-  if (head == n && n == m) return true;
+  // From the first element that differs, the stretch where the two differ
+  // at first ends where a few elements in a row stand alike again (shifted
+  // by the one put in or taken out). Only where it looks alike is the rest
+  // compared, to the end: the two then differ from the head to the tail,
+  // and show alike where that stretch does.
   constexpr size_t kAgain = 4;
   const size_t docExtra = n > m ? 1 : 0, stepExtra = m > n ? 1 : 0;
   for (size_t w = 0; w <= kFew; ++w) {
@@ -128,10 +139,9 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
     bool meets = true;
     for (size_t k = 0; k < kAgain && docEnd + k < n && meets; ++k) meets = sameAs(docEnd + k, kept(stepEnd + k));
     if (!meets) continue;
-    if (!alike(head, docEnd, stepEnd)) return false;
-    for (size_t i = docEnd + kAgain; i < n; ++i)
-      if (!sameAs(i, kept(i - docEnd + stepEnd))) return false;
-    return true;
+    if (!alike(docEnd, stepEnd)) return false;
+    const size_t tail = tailFrom();
+    return (n - tail == docEnd && m - tail == stepEnd) || alike(n - tail, m - tail);
   }
   return false;
 }
@@ -695,14 +705,16 @@ void TDvxRichEditorBase::Undo() {
   // the index, and while it is unchanged, pushing it again would drop the
   // steps still to redo above it.
   const auto at = static_cast<size_t>(undoIndex_);
-  const bool kept = at + 1 < undoList_.size() && undoList_[at + 1]->Equal(context_);
-  bool copiesStand = UndoCopiesStand();
-  if (!kept && !undoList_[at]->Equal(context_)) {
+  const bool kept = at + 1 < undoList_.size() && StepIsDocument(*undoList_[at + 1]);
+  if (!kept && !StepIsDocument(*undoList_[at])) {
     // From the changes noted since the step before, where they are known.
     PushUndo();
     --undoIndex_;
-    copiesStand = ShareUndoCopies;
+    // Each element's copy in it stands for the element: the steps below
+    // are compared with it, run by run.
+    if (ShareUndoCopies) TrackUndoFrom(undoList_.back());
   }
+  const bool copiesStand = UndoCopiesStand();
   // Steps that show the document as it stands (the one at the index after
   // a Redo, which leaves the index on the step it brought back, steps a
   // command took without changing anything, or steps that differ only in
@@ -722,10 +734,10 @@ void TDvxRichEditorBase::Undo() {
 
 void TDvxRichEditorBase::Redo() {
   const bool copiesStand = UndoCopiesStand();
-  LoseUndoTracking();
   // Undo leaves the index one below the snapshot it showed; a step that
   // would show the document as it stands is passed over, so that one Redo
-  // takes back one Undo.
+  // takes back one Undo. The record of changes serves the comparisons; the
+  // step brought back starts it afresh.
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) {
     ++undoIndex_;
     if (!StepShowsAsDocument(*undoList_[static_cast<size_t>(undoIndex_)])) {
@@ -734,6 +746,7 @@ void TDvxRichEditorBase::Redo() {
       return;
     }
   }
+  LoseUndoTracking();
 }
 
 }  // namespace richedit

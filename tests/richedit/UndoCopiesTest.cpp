@@ -408,6 +408,14 @@ class LookProbe : public TDvxRichEditorBase {
   using TDvxRichEditorBase::LoseUndoTracking;
   using TDvxRichEditorBase::PushUndo;
   using TDvxRichEditorBase::TakeElement;
+  using TDvxRichEditorBase::TTrackedEdit;
+  // Text elements before the list the cases change.
+  int32_t TextsBefore = 0;
+  int32_t Length() const {
+    size_t n = 0;
+    for (const auto& e : Elements()) n += ElementPlainText(*e).size();
+    return static_cast<int32_t>(n);
+  }
 };
 
 // Each element's class and state as the stream writes it.
@@ -418,10 +426,12 @@ std::vector<std::string> StatesOf(const TDvxRichEditorBase& ed) {
   return states;
 }
 
-// A step taken, then the document changed in one way behind the record of
-// changes: where the change shows nowhere (drawn or saved), CanUndo answers
-// false and Undo leaves the document as it is; else Undo brings the step
-// back.
+// A step taken, then the document changed in one way: where the change
+// shows nowhere (drawn or saved), CanUndo answers false and Undo leaves the
+// document as it is; else Undo brings the step back. The change is made
+// behind the record of changes (every element is compared) or within an
+// edit that notes it (only the changes are), in a short document and in
+// the middle of a long one, whose steps share runs before and after it.
 TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
   struct Case {
     const char* name;
@@ -429,6 +439,7 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
     bool shows;
   };
   auto textAt = [](LookProbe& ed, int32_t n) {
+    n += ed.TextsBefore;
     for (int32_t i = 0; i < ed.ElementCount(); ++i)
       if (Is<TTextElement>(ed.ElementAt(i)) && n-- == 0) return i;
     return -1;
@@ -464,29 +475,49 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
        },
        true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LookProbe ed;
-    ed.AddText(u"A paragraph before the list.");
-    ed.AddLineBreak();
-    ed.AddText(u"The first item");
-    ed.AddLineBreak();
-    ed.AddText(u"The second item");
-    ed.AddLineBreak();
-    ed.SetSelStart(30);
-    ed.SetSelLength(20);
-    ed.SetSelectionBullets(TBulletType::btNumber);
-    ed.ResetUndoRedo();
-    const std::vector<std::string> atStep = StatesOf(ed);
-    ed.PushUndo();
-    c.change(ed);
-    ed.LoseUndoTracking();
-    const std::vector<std::string> changed = StatesOf(ed);
-    ASSERT_NE(changed, atStep);
-    EXPECT_EQ(ed.CanUndo(), c.shows);
-    ed.Undo();
-    EXPECT_EQ(StatesOf(ed), c.shows ? atStep : changed);
-  }
+  for (const int paddings : {0, 400})
+    for (const bool noted : {false, true})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", behind the record") + ", " +
+                     std::to_string(paddings) + " paragraphs about");
+        LookProbe ed;
+        auto pad = [&] {
+          for (int p = 0; p < paddings; ++p) {
+            ed.AddText(u"Paragraph " + plat::IntToStr(p) + u" about the list.");
+            ed.AddLineBreak();
+          }
+        };
+        pad();
+        ed.TextsBefore = paddings;
+        const int32_t listFrom = ed.Length();
+        ed.AddText(u"A paragraph before the list.");
+        ed.AddLineBreak();
+        ed.AddText(u"The first item");
+        ed.AddLineBreak();
+        ed.AddText(u"The second item");
+        ed.AddLineBreak();
+        ed.SetSelStart(listFrom + 30);
+        ed.SetSelLength(20);
+        ed.SetSelectionBullets(TBulletType::btNumber);
+        pad();
+        ed.ResetUndoRedo();
+        ed.SetCaret(listFrom + 30);
+        const std::vector<std::string> atStep = StatesOf(ed);
+        if (noted) {
+          const LookProbe::TTrackedEdit tracked(ed);
+          ed.PushUndo();
+          c.change(ed);
+        } else {
+          ed.PushUndo();
+          c.change(ed);
+          ed.LoseUndoTracking();
+        }
+        const std::vector<std::string> changed = StatesOf(ed);
+        ASSERT_NE(changed, atStep);
+        EXPECT_EQ(ed.CanUndo(), c.shows);
+        ed.Undo();
+        EXPECT_EQ(StatesOf(ed), c.shows ? atStep : changed);
+      }
 }
 
 }  // namespace
