@@ -67,14 +67,19 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
   // element put in or taken out, show something else.
   constexpr size_t kFew = 32;
   if (n > m + 1 || m > n + 1) return false;
-  // The step's copy at an index.
-  std::vector<size_t> runStart(step.Runs.size() + 1, 0);
-  for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
+  const bool copiesStand = UndoCopiesStand() && t.Base->Count == n;
+  if (copiesStand && t.Base.get() == &step) return true;
+  // The step's copy at an index (where each run starts, found when first
+  // asked).
+  std::vector<size_t> runStart;
   const TUndoStep::TElementAt kept = [&](size_t j) -> const TREElement* {
+    if (runStart.empty()) {
+      runStart.assign(step.Runs.size() + 1, 0);
+      for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
+    }
     const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
     return (*step.Runs[k])[j - runStart[k]].get();
   };
-  const bool copiesStand = UndoCopiesStand() && t.Base->Count == n;
   auto sameAs = [&](size_t i, const TREElement* copy) {
     return (copiesStand && list[i]->UndoCopy().get() == copy) || TUndoStep::Holds(*copy, *list[i]);
   };
