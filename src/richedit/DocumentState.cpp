@@ -181,6 +181,15 @@ std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t cou
 
 bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, size_t aTo, const TElementAt& b,
                            size_t bCount, size_t bFrom, size_t bTo) {
+  // The letters of the pieces in a row are those of the elements: where
+  // they differ (a key typed), no piece need be made.
+  auto letters = [](const TElementAt& at, size_t count, size_t from, size_t to) {
+    UString text;
+    for (size_t i = from; i < to; ++i)
+      if (const TREElement* e = at(i); !(IsLineBreak(e) && i + 1 == count)) text += e->Text;
+    return text;
+  };
+  if (letters(a, aCount, aFrom, aTo) != letters(b, bCount, bFrom, bTo)) return false;
   const std::vector<TShownPiece> x = ShownPieces(a, aCount, aFrom, aTo), y = ShownPieces(b, bCount, bFrom, bTo);
   if (x.size() != y.size()) return false;
   for (size_t k = 0; k < x.size(); ++k) {
