@@ -3,10 +3,10 @@
 // user makes them: a selection of 10, 20 and 40 % of a 1,000- and a
 // 4,000-page book, from 30 % of its text, deleted with the Delete key and
 // brought back with Undo (each followed by a paint of the 800 x 1000 view);
-// and one typed key undone at five places spread over a 10,000-page book,
-// the caret set by the program; Numbering and Remove Bullets on a selection
-// of 1 and 2 % of a 10,000-page book (its bullet lists among the paragraphs)
-// and their Undo. The books are taken as the Documents tab takes a loaded
+// one typed key undone, and redone, at five places spread over a
+// 10,000-page book, the caret set by the program; Numbering and Remove
+// Bullets on a selection of 1 and 2 % of a 10,000-page book (its bullet
+// lists among the paragraphs) and their Undo. The books are taken as the Documents tab takes a loaded
 // document.
 #include <benchmark/benchmark.h>
 
@@ -73,6 +73,14 @@ struct TLargeBook {
     plat::TCanvas canvas(Target);
     Ed->Paint(canvas);
   }
+  // One key typed at `percent` of the text, the caret set by the program,
+  // with its paint.
+  void KeyAt(int percent) {
+    Ed->SetCaret(static_cast<int32_t>(static_cast<int64_t>(Length) * percent / 100));
+    Ed->CaretToSelection();
+    Ed->KeyDown(u'x', u'x', {});
+    Paint();
+  }
 };
 
 // args: pages, percent. Delete of the selection with its paint, then Undo
@@ -122,10 +130,7 @@ void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) {
     TLargeBook book(10000);
     elements = book.Ed->ElementCount();
     for (int place : {10, 30, 50, 70, 90}) {
-      book.Ed->SetCaret(static_cast<int32_t>(static_cast<int64_t>(book.Length) * place / 100));
-      book.Ed->CaretToSelection();
-      book.Ed->KeyDown(u'x', u'x', {});
-      book.Paint();
+      book.KeyAt(place);
       const auto t0 = Clock::now();
       book.Ed->Undo();
       book.Paint();
@@ -141,6 +146,34 @@ void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) {
   state.counters["elements"] = elements;
 }
 BENCHMARK(BM_UndoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same key at the same places, undone and then redone: each Redo with
+// its paint is timed. The time is the slowest Redo, redo_mean_ms the mean.
+void BM_RedoOneKeyAtSpreadPlaces(benchmark::State& state) {
+  double slowest = 0, total = 0;
+  int redos = 0;
+  for (auto _ : state) {
+    TLargeBook book(10000);
+    for (int place : {10, 30, 50, 70, 90}) {
+      book.KeyAt(place);
+      book.Ed->Undo();
+      book.Paint();
+      const auto t0 = Clock::now();
+      book.Ed->Redo();
+      book.Paint();
+      const double ms = MsSince(t0);
+      slowest = std::max(slowest, ms);
+      total += ms;
+      ++redos;
+      if (book.Ed->PlainLength() != book.Length + 1) state.SkipWithError("Redo did not bring the key back");
+      book.Ed->Undo();
+      book.Paint();
+    }
+    state.SetIterationTime(slowest / 1000.0);
+  }
+  state.counters["redo_mean_ms"] = redos ? total / redos : 0;
+}
+BENCHMARK(BM_RedoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // args: percent. Numbering on a selection of that share of the book from a
 // third of its text, then Remove Bullets on it, then two Undos, each with

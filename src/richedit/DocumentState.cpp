@@ -87,22 +87,122 @@ bool TUndoStep::Equal(const TContext& document) const {
   return true;
 }
 
-bool TUndoStep::Equal(const TUndoStep& other) const {
-  if (Count != other.Count) return false;
+bool TUndoStep::Equal(const TUndoStep& other) const { return Count == other.Count && SameHead(other) == Count; }
+
+size_t TUndoStep::SameHead(const TUndoStep& other) const {
   // Two places, each a run and a copy in it; where both stand at the start
   // of the same run, the run is passed whole.
-  size_t ra = 0, ia = 0, rb = 0, ib = 0;
+  size_t ra = 0, ia = 0, rb = 0, ib = 0, same = 0;
   while (ra < Runs.size() && rb < other.Runs.size()) {
     if (ia == 0 && ib == 0 && Runs[ra] == other.Runs[rb]) {
+      same += Runs[ra]->size();
       ++ra;
       ++rb;
       continue;
     }
     const TKeptElement& a = (*Runs[ra])[ia];
     const TKeptElement& b = (*other.Runs[rb])[ib];
-    if (!(a == b) && !Holds(*a, *b)) return false;
+    if (!(a == b) && !Holds(*a, *b)) break;
+    ++same;
     if (++ia == Runs[ra]->size()) ++ra, ia = 0;
     if (++ib == other.Runs[rb]->size()) ++rb, ib = 0;
+  }
+  return same;
+}
+
+size_t TUndoStep::SameTail(const TUndoStep& other, size_t most) const {
+  // The same from the end: the runs not passed yet, and how many copies of
+  // the last of them are left (0 where none of it was compared yet).
+  size_t ra = Runs.size(), ia = 0, rb = other.Runs.size(), ib = 0, same = 0;
+  while (same < most && ra > 0 && rb > 0) {
+    const TRun& x = *Runs[ra - 1];
+    const TRun& y = *other.Runs[rb - 1];
+    if (ia == 0 && ib == 0 && &x == &y && x.size() <= most - same) {
+      same += x.size();
+      --ra;
+      --rb;
+      continue;
+    }
+    if (ia == 0) ia = x.size();
+    if (ib == 0) ib = y.size();
+    if (ia == 0 || ib == 0) {
+      // An empty run, passed.
+      if (ia == 0) --ra;
+      if (ib == 0) --rb;
+      continue;
+    }
+    const TKeptElement& a = x[ia - 1];
+    const TKeptElement& b = y[ib - 1];
+    if (!(a == b) && !Holds(*a, *b)) break;
+    ++same;
+    if (--ia == 0) --ra;
+    if (--ib == 0) --rb;
+  }
+  return same;
+}
+
+namespace {
+
+// The element with the letters, indent and list column of another: what
+// differs between the two then is what a comparison of their state finds.
+std::unique_ptr<TREElement> WithLettersOf(const TREElement& e, const TREElement& like, bool indent) {
+  std::unique_ptr<TREElement> c = e.Copy();
+  c->Text = like.Text;
+  c->BulletIndent = like.BulletIndent;
+  if (indent) c->Indent = like.Indent;
+  return c;
+}
+
+// One thing a stretch of elements shows: an element, or neighbouring runs
+// of one look with their letters joined.
+struct TShownPiece {
+  size_t At;
+  const TREElement* Element;
+  UString Text;
+};
+
+std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
+  std::vector<TShownPiece> pieces;
+  for (size_t i = from; i < to; ++i) {
+    const TREElement* e = at(i);
+    // A line break that ends the document starts no line that shows.
+    if (IsLineBreak(e) && i + 1 == count) continue;
+    if (Is<TTextElement>(e) && !pieces.empty() && Is<TTextElement>(pieces.back().Element) &&
+        pieces.back().Element->SameState(*WithLettersOf(*e, *pieces.back().Element, false))) {
+      pieces.back().Text += e->Text;
+      continue;
+    }
+    pieces.push_back({i, e, e->Text});
+  }
+  return pieces;
+}
+
+}  // namespace
+
+bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, size_t aTo, const TElementAt& b,
+                           size_t bCount, size_t bFrom, size_t bTo) {
+  // The letters of the pieces in a row are those of the elements: where
+  // they differ (a key typed), no piece need be made.
+  auto letters = [](const TElementAt& at, size_t count, size_t from, size_t to) {
+    UString text;
+    for (size_t i = from; i < to; ++i)
+      if (const TREElement* e = at(i); !(IsLineBreak(e) && i + 1 == count)) text += e->Text;
+    return text;
+  };
+  if (letters(a, aCount, aFrom, aTo) != letters(b, bCount, bFrom, bTo)) return false;
+  const std::vector<TShownPiece> x = ShownPieces(a, aCount, aFrom, aTo), y = ShownPieces(b, bCount, bFrom, bTo);
+  if (x.size() != y.size()) return false;
+  for (size_t k = 0; k < x.size(); ++k) {
+    const TShownPiece &p = x[k], &q = y[k];
+    if (p.Text != q.Text) return false;
+    // A list start that an item follows stands where the item does: the
+    // item's indent places the line, and no save writes the start's.
+    auto itemFollows = [](const TElementAt& at, size_t count, size_t i) {
+      return i + 1 < count && Is<TBulletElement>(at(i + 1));
+    };
+    const bool startBeforeItem = Is<TBulletStart>(p.Element) && Is<TBulletStart>(q.Element) &&
+                                 itemFollows(a, aCount, p.At) && itemFollows(b, bCount, q.At);
+    if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem))) return false;
   }
   return true;
 }

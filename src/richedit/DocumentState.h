@@ -151,12 +151,25 @@ class TUndoStep {
   bool Equal(const TContext& document) const;
   // The same between two steps: a run or a copy both share is not compared.
   bool Equal(const TUndoStep& other) const;
+  // How many copies at the start of the two steps hold alike, and at their
+  // end (at most `most`), each passing a run both share whole: after an
+  // edit a step shares all but the runs about it with the step before.
+  size_t SameHead(const TUndoStep& other) const;
+  size_t SameTail(const TUndoStep& other, size_t most) const;
   // Whether the element is its kept copy in everything the document shows
   // and saves of it (indents, fonts and letters alike; not what the layout
   // measures, such as a list item's numbering width, which it measures
   // again, nor the list column an element was last given, which numbering
   // its list sets afresh and nothing draws).
   static bool Holds(const TREElement& kept, const TREElement& element);
+  // Whether two stretches of elements, [aFrom, aTo) of `a` and [bFrom, bTo)
+  // of `b` (element at an index, and how many there are), which stand
+  // among the same elements, look and save alike: neighbouring runs of one
+  // look are one run, a list start followed by an item takes its indent
+  // from the item, and a line break that ends the document draws nothing.
+  using TElementAt = std::function<const TREElement*(size_t)>;
+  static bool LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, size_t aTo, const TElementAt& b,
+                         size_t bCount, size_t bFrom, size_t bTo);
 };
 
 enum class TGraphicSelectionStyle { gsRect, gsCircle };

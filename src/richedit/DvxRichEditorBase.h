@@ -914,6 +914,11 @@ class TDvxRichEditorBase {
   bool KeepBaseStepUntil(const std::function<bool(size_t)>& sliceEnds);
   // Whether the document is the step as it was taken.
   bool StepIsDocument(const TUndoStep& step) const;
+  // Whether bringing the step back would change nothing the document shows
+  // or saves: it is the document, or differs from it in a few elements only
+  // in what no line draws and no save writes (see TUndoStep::LooksAlike).
+  // Undo, Redo and CanUndo pass over such a step.
+  bool StepShowsAsDocument(const TUndoStep& step) const;
   // CanUndo's last answer, for the document and index it was given for:
   // the tool bars ask at every caret move. Taking or restoring a step
   // forgets it.

@@ -32,7 +32,8 @@ bool TDvxRichEditorBase::CanUndo() const {
   TCanUndoAnswer& a = canUndo_;
   if (a.Known && a.Modifications == modificationCount_ && a.Index == undoIndex_) return a.Answer;
   bool answer = false;
-  for (int32_t j = undoIndex_; j >= 0 && !answer; --j) answer = !StepIsDocument(*undoList_[static_cast<size_t>(j)]);
+  for (int32_t j = undoIndex_; j >= 0 && !answer; --j)
+    answer = !StepShowsAsDocument(*undoList_[static_cast<size_t>(j)]);
   a = {true, modificationCount_, undoIndex_, answer};
   return answer;
 }
@@ -56,6 +57,98 @@ bool TDvxRichEditorBase::StepIsDocument(const TUndoStep& step) const {
       if (!TUndoStep::Holds(*(*step.Runs[k])[i - runStart[k]], *list[i])) return false;
     }
   return true;
+}
+
+bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
+  const TUndoTracking& t = undoTrack_;
+  const TElementList& list = context_.Content;
+  const size_t n = list.size(), m = step.Count, least = std::min(n, m);
+  // Steps that differ in more elements than this, or by more than one
+  // element put in or taken out, show something else.
+  constexpr size_t kFew = 32;
+  if (n > m + 1 || m > n + 1) return false;
+  const bool copiesStand = UndoCopiesStand() && t.Base->Count == n;
+  if (copiesStand && t.Base.get() == &step) return true;
+  // The step's copy at an index (where each run starts, found when first
+  // asked).
+  std::vector<size_t> runStart;
+  const TUndoStep::TElementAt kept = [&](size_t j) -> const TREElement* {
+    if (runStart.empty()) {
+      runStart.assign(step.Runs.size() + 1, 0);
+      for (size_t k = 0; k < step.Runs.size(); ++k) runStart[k + 1] = runStart[k] + step.Runs[k]->size();
+    }
+    const size_t k = static_cast<size_t>(std::upper_bound(runStart.begin(), runStart.end(), j) - runStart.begin()) - 1;
+    return (*step.Runs[k])[j - runStart[k]].get();
+  };
+  auto sameAs = [&](size_t i, const TREElement* copy) {
+    return (copiesStand && list[i]->UndoCopy().get() == copy) || TUndoStep::Holds(*copy, *list[i]);
+  };
+  // The elements at the start and at the end that stand alike in both. The
+  // steps share the runs an edit did not reach: where every element's copy
+  // stands for it, the step is compared with the tracked one, passing the
+  // runs both share whole; where the changes since the step are noted,
+  // only there; else element by element. The tail is found only where the
+  // stretch after the head may look alike (below).
+  const bool noted = t.Valid && t.Base.get() == &step && !t.Changes.empty();
+  size_t head = 0, notedTail = 0;
+  if (copiesStand) {
+    head = std::min(step.SameHead(*t.Base), least);
+  } else if (noted) {
+    // The changes noted take in elements about the caret that may not have
+    // changed: the stretch is narrowed to the elements that did, within
+    // them (as far as an edit reached, never the whole document).
+    notedTail = std::min(n - std::min(n, static_cast<size_t>(std::max(t.Changes.back().To, 0))), least);
+    head = std::min(static_cast<size_t>(std::max(t.Changes.front().From, 0)), least - notedTail);
+    while (head + notedTail < least && TUndoStep::Holds(*kept(head), *list[head])) ++head;
+    if (n == m && head + notedTail == n) return true;
+  } else {
+    bool differs = false;
+    for (size_t k = 0; k < step.Runs.size() && !differs; ++k)
+      for (const TKeptElement& copy : *step.Runs[k]) {
+        if (head >= least || !sameAs(head, copy.get())) {
+          differs = true;
+          break;
+        }
+        ++head;
+      }
+  }
+  if (head == n && n == m) return true;
+  auto tailFrom = [&]() -> size_t {
+    const size_t most = least - head;
+    if (copiesStand) return step.SameTail(*t.Base, most);
+    size_t tail = std::min(notedTail, most);
+    while (tail < most && sameAs(n - 1 - tail, kept(m - 1 - tail))) ++tail;
+    return tail;
+  };
+  // Whether the stretches [head, docEnd) of the document and [head, stepEnd)
+  // of the step look alike, with the runs next to them (which a save or
+  // an edit may have joined to a run in them: the same on both sides).
+  auto alike = [&](size_t docEnd, size_t stepEnd) {
+    if (docEnd - head > kFew || stepEnd - head > kFew) return false;
+    size_t from = head, after = 0;
+    while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
+    while (docEnd + after < n && after < kFew && Is<TTextElement>(list[docEnd + after].get())) ++after;
+    const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
+    return TUndoStep::LooksAlike(kept, m, from, stepEnd + after, live, n, from, docEnd + after);
+  };
+  // From the first element that differs, the stretch where the two differ
+  // at first ends where a few elements in a row stand alike again (shifted
+  // by the one put in or taken out). Only where it looks alike is the rest
+  // compared, to the end: the two then differ from the head to the tail,
+  // and show alike where that stretch does.
+  constexpr size_t kAgain = 4;
+  const size_t docExtra = n > m ? 1 : 0, stepExtra = m > n ? 1 : 0;
+  for (size_t w = 0; w <= kFew; ++w) {
+    const size_t docEnd = head + w + docExtra, stepEnd = head + w + stepExtra;
+    if (docEnd > n || stepEnd > m) return false;
+    bool meets = true;
+    for (size_t k = 0; k < kAgain && docEnd + k < n && meets; ++k) meets = sameAs(docEnd + k, kept(stepEnd + k));
+    if (!meets) continue;
+    if (!alike(docEnd, stepEnd)) return false;
+    const size_t tail = tailFrom();
+    return (n - tail == docEnd && m - tail == stepEnd) || alike(n - tail, m - tail);
+  }
+  return false;
 }
 
 bool TDvxRichEditorBase::CanRedo() const { return undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1; }
@@ -617,24 +710,26 @@ void TDvxRichEditorBase::Undo() {
   // the index, and while it is unchanged, pushing it again would drop the
   // steps still to redo above it.
   const auto at = static_cast<size_t>(undoIndex_);
-  const bool kept = at + 1 < undoList_.size() && undoList_[at + 1]->Equal(context_);
-  bool copiesStand = UndoCopiesStand();
-  if (!kept && !undoList_[at]->Equal(context_)) {
+  const bool kept = at + 1 < undoList_.size() && StepIsDocument(*undoList_[at + 1]);
+  if (!kept && !StepIsDocument(*undoList_[at])) {
     // From the changes noted since the step before, where they are known.
     PushUndo();
     --undoIndex_;
-    copiesStand = ShareUndoCopies;
-  } else {
-    // Steps that show the document as it stands (the one at the index
-    // after a Redo, which leaves the index on the step it brought back, or
-    // steps a command took without changing anything) would change
-    // nothing: the step undone to is the first below them that differs.
-    // With none, Undo leaves everything as it is, as CanUndo tells.
-    int32_t to = undoIndex_;
-    while (to >= 0 && undoList_[static_cast<size_t>(to)]->Equal(context_)) --to;
-    if (to < 0) return;
-    undoIndex_ = to;
+    // Each element's copy in it stands for the element: the steps below
+    // are compared with it, run by run.
+    if (ShareUndoCopies) TrackUndoFrom(undoList_.back());
   }
+  const bool copiesStand = UndoCopiesStand();
+  // Steps that show the document as it stands (the one at the index after
+  // a Redo, which leaves the index on the step it brought back, steps a
+  // command took without changing anything, or steps that differ only in
+  // what nothing draws or saves) would change nothing a user meets: the
+  // step undone to is the first below them that differs. With none, Undo
+  // leaves everything as it is, as CanUndo tells.
+  int32_t to = undoIndex_;
+  while (to >= 0 && StepShowsAsDocument(*undoList_[static_cast<size_t>(to)])) --to;
+  if (to < 0) return;
+  undoIndex_ = to;
   RestoreSnapshot(copiesStand);
   if (undoIndex_ > 0) --undoIndex_;
   // The next edit starts a step of its own, as after a caret move; that
@@ -644,18 +739,19 @@ void TDvxRichEditorBase::Undo() {
 
 void TDvxRichEditorBase::Redo() {
   const bool copiesStand = UndoCopiesStand();
-  LoseUndoTracking();
   // Undo leaves the index one below the snapshot it showed; a step that
   // would show the document as it stands is passed over, so that one Redo
-  // takes back one Undo.
+  // takes back one Undo. The record of changes serves the comparisons; the
+  // step brought back starts it afresh.
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) {
     ++undoIndex_;
-    if (!undoList_[static_cast<size_t>(undoIndex_)]->Equal(context_)) {
+    if (!StepShowsAsDocument(*undoList_[static_cast<size_t>(undoIndex_)])) {
       RestoreSnapshot(copiesStand);
       undoArmed_ = true;
       return;
     }
   }
+  LoseUndoTracking();
 }
 
 }  // namespace richedit

@@ -319,10 +319,12 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
 }
 
 // CanUndo answers true exactly while Undo changes what the document shows
-// or saves. Off: Undo still brings back steps that differ from the document
-// in nothing drawn or written (runs a save joined, the indent of a run that
-// starts no line, a line break before an item that starts its own line).
-TEST_F(RandomEdits, DISABLED_UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
+// (its pages drawn) or saves (its RTF): a step that differs from the
+// document only in what nothing draws or writes (a list start's indent
+// where an item follows it, a line break that ends the document, runs of
+// one look split elsewhere) is passed over. Seed 3 of lists.rtf met the
+// first two.
+TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   struct Case {
     const char* rtf;
     unsigned seed;

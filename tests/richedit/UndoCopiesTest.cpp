@@ -399,3 +399,126 @@ TEST(UndoCopies, AnElementMarkedByPaintCountsItsReferencesFromOne) {
 
 }  // namespace
 }  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+class LookProbe : public TDvxRichEditorBase {
+ public:
+  using TDvxRichEditorBase::LoseUndoTracking;
+  using TDvxRichEditorBase::PushUndo;
+  using TDvxRichEditorBase::TakeElement;
+  using TDvxRichEditorBase::TTrackedEdit;
+  // Text elements before the list the cases change.
+  int32_t TextsBefore = 0;
+  int32_t Length() const {
+    size_t n = 0;
+    for (const auto& e : Elements()) n += ElementPlainText(*e).size();
+    return static_cast<int32_t>(n);
+  }
+};
+
+// Each element's class and state as the stream writes it.
+std::vector<std::string> StatesOf(const TDvxRichEditorBase& ed) {
+  std::vector<std::string> states;
+  for (const auto& e : ed.Elements())
+    states.push_back(std::string(e->ClassName()) + " " + plat::ToUtf8(e->Text) + " " + std::to_string(e->Indent));
+  return states;
+}
+
+// A step taken, then the document changed in one way: where the change
+// shows nowhere (drawn or saved), CanUndo answers false and Undo leaves the
+// document as it is; else Undo brings the step back. The change is made
+// behind the record of changes (every element is compared) or within an
+// edit that notes it (only the changes are), in a short document and in
+// the middle of a long one, whose steps share runs before and after it.
+TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
+  struct Case {
+    const char* name;
+    std::function<void(LookProbe&)> change;
+    bool shows;
+  };
+  auto textAt = [](LookProbe& ed, int32_t n) {
+    n += ed.TextsBefore;
+    for (int32_t i = 0; i < ed.ElementCount(); ++i)
+      if (Is<TTextElement>(ed.ElementAt(i)) && n-- == 0) return i;
+    return -1;
+  };
+  const Case cases[] = {
+      {"a run cut in two of one look",
+       [&](LookProbe& ed) {
+         const int32_t i = textAt(ed, 1);
+         TREElement* run = ed.ElementAt(i);
+         auto second = run->Copy();
+         second->Text = run->Text.substr(4);
+         run->Text = run->Text.substr(0, 4);
+         ed.InsertElementAt(i + 1, std::move(second));
+       },
+       false},
+      {"a letter changed", [&](LookProbe& ed) {
+         TREElement* run = ed.ElementAt(textAt(ed, 1));
+         run->Text = u"Q" + UString(run->Text.substr(1));
+       }, true},
+      {"a line break that ends the document", [](LookProbe& ed) { ed.AddLineBreak(); }, false},
+      {"a line break inside a paragraph",
+       [&](LookProbe& ed) { ed.InsertElementAt(textAt(ed, 1) + 1, std::make_unique<TLineBreakElement>()); }, true},
+      {"a list start's indent before its item",
+       [](LookProbe& ed) {
+         for (int32_t i = 0; i < ed.ElementCount(); ++i)
+           if (Is<TBulletStart>(ed.ElementAt(i))) ed.ElementAt(i)->Indent += 6;
+       },
+       false},
+      {"an item's indent",
+       [](LookProbe& ed) {
+         for (int32_t i = 0; i < ed.ElementCount(); ++i)
+           if (Is<TBulletElement>(ed.ElementAt(i))) ed.ElementAt(i)->Indent += 6;
+       },
+       true},
+  };
+  for (const int paddings : {0, 400})
+    for (const bool noted : {false, true})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", behind the record") + ", " +
+                     std::to_string(paddings) + " paragraphs about");
+        LookProbe ed;
+        auto pad = [&] {
+          for (int p = 0; p < paddings; ++p) {
+            ed.AddText(u"Paragraph " + plat::IntToStr(p) + u" about the list.");
+            ed.AddLineBreak();
+          }
+        };
+        pad();
+        ed.TextsBefore = paddings;
+        const int32_t listFrom = ed.Length();
+        ed.AddText(u"A paragraph before the list.");
+        ed.AddLineBreak();
+        ed.AddText(u"The first item");
+        ed.AddLineBreak();
+        ed.AddText(u"The second item");
+        ed.AddLineBreak();
+        ed.SetSelStart(listFrom + 30);
+        ed.SetSelLength(20);
+        ed.SetSelectionBullets(TBulletType::btNumber);
+        pad();
+        ed.ResetUndoRedo();
+        ed.SetCaret(listFrom + 30);
+        const std::vector<std::string> atStep = StatesOf(ed);
+        if (noted) {
+          const LookProbe::TTrackedEdit tracked(ed);
+          ed.PushUndo();
+          c.change(ed);
+        } else {
+          ed.PushUndo();
+          c.change(ed);
+          ed.LoseUndoTracking();
+        }
+        const std::vector<std::string> changed = StatesOf(ed);
+        ASSERT_NE(changed, atStep);
+        EXPECT_EQ(ed.CanUndo(), c.shows);
+        ed.Undo();
+        EXPECT_EQ(StatesOf(ed), c.shows ? atStep : changed);
+      }
+}
+
+}  // namespace
+}  // namespace richedit::test
