@@ -502,6 +502,10 @@ class TDvxRichEditorBase {
   // numbering left them and the label column stays; false where that is
   // not known, the list having then to be numbered whole.
   bool NumberListOnFrom(int32_t xi, TListChanges& changes, int32_t& from);
+  // Aborts where the numbering NumberListOnFrom gave from numberedFrom on
+  // differs from the whole list numbered again (VerifyListMarks); the list
+  // is left as that numbering left it.
+  void VerifyNumberingFrom(int32_t xi, int32_t numberedFrom);
   // The list start or end at or after from that ends the list there, -1
   // for none.
   int32_t ListEndAfter(int32_t from) const;

@@ -225,60 +225,65 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
     else
       NumberList(s, e, changes);
   } else if (VerifyListMarks) {
-    // The numbering from the item before x's is the one the whole list
-    // numbered again gives. Before it, the label widths and the column kept
-    // by elements other than items are left as they were (a bullet put back
-    // by Undo or read from a stream holds the default width, a line break
-    // put in by a paste no column, until the list is numbered whole; the
-    // layout and the paint read neither).
-    int32_t s = xi;
-    while (s >= 0 && ElementAt(s)->ListRole() != TRole::Start) --s;
-    const int32_t e = s < 0 ? -1 : ListEndAfter(std::max(xi, s + 1));
-    struct TState {
-      int32_t Index, Width, Indent, BulletIndent;
-      bool operator==(const TState&) const = default;
-    };
-    auto state = [&](bool all) {
-      std::vector<TState> out;
-      for (int32_t i = s; i >= 0 && i < e; ++i) {
-        const TREElement* y = ElementAt(i);
-        const auto* b = dynamic_cast<const TBulletElement*>(y);
-        const bool after = all || i >= numberedFrom;
-        out.push_back({b ? b->Index : 0, b && after ? b->Width : 0, y->Indent, b || after ? y->BulletIndent : 0});
-      }
-      return out;
-    };
-    const std::vector<TState> kept = state(false), held = state(true);
-    TListChanges scratch{ElementCount(), -1, ElementCount(), -1};
-    if (s >= 0 && e >= 0) NumberList(s, e, scratch);
-    const std::vector<TState> again = state(false);
-    // The list goes back to what the numbering from x left (the layout
-    // and the undo record know of that alone).
-    for (int32_t i = s; i >= 0 && i < e; ++i) {
-      TREElement* y = ElementAt(i);
-      const TState& h = held[static_cast<size_t>(i - s)];
-      if (auto* b = dynamic_cast<TBulletElement*>(y)) {
-        b->Index = h.Index;
-        b->Width = h.Width;
-      }
-      y->Indent = h.Indent;
-      y->BulletIndent = h.BulletIndent;
-    }
-    if (s < 0 || e < 0 || again != kept) {
-      size_t k = 0;
-      while (k < kept.size() && k < again.size() && kept[k] == again[k]) ++k;
-      std::fprintf(stderr, "the list numbered from element %d differs from the list numbered again at element %d\n",
-                   xi, s + static_cast<int32_t>(k));
-      if (k < kept.size() && k < again.size())
-        std::fprintf(stderr, "number %d/%d, width %d/%d, indent %d/%d, column %d/%d\n", kept[k].Index, again[k].Index,
-                     kept[k].Width, again[k].Width, kept[k].Indent, again[k].Indent, kept[k].BulletIndent,
-                     again[k].BulletIndent);
-      std::abort();
-    }
+    VerifyNumberingFrom(xi, numberedFrom);
   }
   if (changes.MeasuredFrom < changes.MeasuredTo) ReportChangedIn(changes.MeasuredFrom, changes.MeasuredTo);
   for (int32_t i = changes.From; i < changes.To; ++i)
     if (i < changes.MeasuredFrom || i >= changes.MeasuredTo) NoteUndoChange(i, 0);
+}
+
+void TDvxRichEditorBase::VerifyNumberingFrom(int32_t xi, int32_t numberedFrom) {
+  using TRole = TREElement::TListRole;
+  // The numbering from the item before x's is the one the whole list
+  // numbered again gives. Before it, the label widths and the column kept
+  // by elements other than items are left as they were (a bullet put back
+  // by Undo or read from a stream holds the default width, a line break
+  // put in by a paste no column, until the list is numbered whole; the
+  // layout and the paint read neither).
+  int32_t s = xi;
+  while (s >= 0 && ElementAt(s)->ListRole() != TRole::Start) --s;
+  const int32_t e = s < 0 ? -1 : ListEndAfter(std::max(xi, s + 1));
+  struct TState {
+    int32_t Index, Width, Indent, BulletIndent;
+    bool operator==(const TState&) const = default;
+  };
+  auto state = [&](bool all) {
+    std::vector<TState> out;
+    for (int32_t i = s; i >= 0 && i < e; ++i) {
+      const TREElement* y = ElementAt(i);
+      const auto* b = dynamic_cast<const TBulletElement*>(y);
+      const bool after = all || i >= numberedFrom;
+      out.push_back({b ? b->Index : 0, b && after ? b->Width : 0, y->Indent, b || after ? y->BulletIndent : 0});
+    }
+    return out;
+  };
+  const std::vector<TState> kept = state(false), held = state(true);
+  TListChanges scratch{ElementCount(), -1, ElementCount(), -1};
+  if (s >= 0 && e >= 0) NumberList(s, e, scratch);
+  const std::vector<TState> again = state(false);
+  // The list goes back to what the numbering from x left (the layout
+  // and the undo record know of that alone).
+  for (int32_t i = s; i >= 0 && i < e; ++i) {
+    TREElement* y = ElementAt(i);
+    const TState& h = held[static_cast<size_t>(i - s)];
+    if (auto* b = dynamic_cast<TBulletElement*>(y)) {
+      b->Index = h.Index;
+      b->Width = h.Width;
+    }
+    y->Indent = h.Indent;
+    y->BulletIndent = h.BulletIndent;
+  }
+  if (s < 0 || e < 0 || again != kept) {
+    size_t k = 0;
+    while (k < kept.size() && k < again.size() && kept[k] == again[k]) ++k;
+    std::fprintf(stderr, "the list numbered from element %d differs from the list numbered again at element %d\n",
+                 xi, s + static_cast<int32_t>(k));
+    if (k < kept.size() && k < again.size())
+      std::fprintf(stderr, "number %d/%d, width %d/%d, indent %d/%d, column %d/%d\n", kept[k].Index, again[k].Index,
+                   kept[k].Width, again[k].Width, kept[k].Indent, again[k].Indent, kept[k].BulletIndent,
+                   again[k].BulletIndent);
+    std::abort();
+  }
 }
 
 int32_t TDvxRichEditorBase::ListEndAfter(int32_t from) const {
