@@ -120,59 +120,49 @@ BENCHMARK(BM_DeleteLargeSelectionAndUndo)
     ->Unit(benchmark::kMillisecond);
 
 // One key typed at 10, 30, 50, 70 and 90 % of a 10,000-page book, the caret
-// set by the program, and undone; each Undo with its paint is timed. The
-// time is the slowest Undo, undo_mean_ms the mean of the five.
-void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) {
+// set by the program, and undone (with `redo`, undone and then redone, and
+// undone again untimed); each Undo (Redo) with its paint is timed. The time
+// is the slowest, undo_mean_ms (redo_mean_ms) the mean of the five.
+void TimeOneKeyAtSpreadPlaces(benchmark::State& state, bool redo) {
   double slowest = 0, total = 0;
-  int undos = 0;
+  int steps = 0;
   int32_t elements = 0;
   for (auto _ : state) {
     TLargeBook book(10000);
     elements = book.Ed->ElementCount();
     for (int place : {10, 30, 50, 70, 90}) {
       book.KeyAt(place);
+      if (redo) {
+        book.Ed->Undo();
+        book.Paint();
+      }
       const auto t0 = Clock::now();
-      book.Ed->Undo();
+      if (redo)
+        book.Ed->Redo();
+      else
+        book.Ed->Undo();
       book.Paint();
       const double ms = MsSince(t0);
       slowest = std::max(slowest, ms);
       total += ms;
-      ++undos;
-      if (book.Ed->PlainLength() != book.Length) state.SkipWithError("Undo did not take the key back");
+      ++steps;
+      if (book.Ed->PlainLength() != book.Length + (redo ? 1 : 0))
+        state.SkipWithError(redo ? "Redo did not bring the key back" : "Undo did not take the key back");
+      if (redo) {
+        book.Ed->Undo();
+        book.Paint();
+      }
     }
     state.SetIterationTime(slowest / 1000.0);
   }
-  state.counters["undo_mean_ms"] = undos ? total / undos : 0;
+  state.counters[redo ? "redo_mean_ms" : "undo_mean_ms"] = steps ? total / steps : 0;
   state.counters["elements"] = elements;
 }
+
+void BM_UndoOneKeyAtSpreadPlaces(benchmark::State& state) { TimeOneKeyAtSpreadPlaces(state, false); }
 BENCHMARK(BM_UndoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same key at the same places, undone and then redone: each Redo with
-// its paint is timed. The time is the slowest Redo, redo_mean_ms the mean.
-void BM_RedoOneKeyAtSpreadPlaces(benchmark::State& state) {
-  double slowest = 0, total = 0;
-  int redos = 0;
-  for (auto _ : state) {
-    TLargeBook book(10000);
-    for (int place : {10, 30, 50, 70, 90}) {
-      book.KeyAt(place);
-      book.Ed->Undo();
-      book.Paint();
-      const auto t0 = Clock::now();
-      book.Ed->Redo();
-      book.Paint();
-      const double ms = MsSince(t0);
-      slowest = std::max(slowest, ms);
-      total += ms;
-      ++redos;
-      if (book.Ed->PlainLength() != book.Length + 1) state.SkipWithError("Redo did not bring the key back");
-      book.Ed->Undo();
-      book.Paint();
-    }
-    state.SetIterationTime(slowest / 1000.0);
-  }
-  state.counters["redo_mean_ms"] = redos ? total / redos : 0;
-}
+void BM_RedoOneKeyAtSpreadPlaces(benchmark::State& state) { TimeOneKeyAtSpreadPlaces(state, true); }
 BENCHMARK(BM_RedoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // args: percent. Numbering on a selection of that share of the book from a
