@@ -59,6 +59,17 @@ bool ResultShape(const TFormulaValueArray2& a, const TFormulaValueArray2& b, int
   return true;
 }
 
+// An operand array of the result's shape that nothing else holds (count
+// holders: the operand itself, and its twin for a unary operator): the
+// result is written over it, element by element after reading it. Null
+// otherwise.
+TFormulaValueArray2 ReusableOperand(const TFormulaValueArray2& a, int32_t rows, int32_t cols, long holders) {
+  if (a.use_count() != holders || RowCount(a) != rows) return nullptr;
+  for (const auto& line : *a)
+    if (static_cast<int32_t>(line.size()) != cols) return nullptr;
+  return a;
+}
+
 struct TSharedTokens {
   TAddToken Add;
   TSubToken Sub;
@@ -117,8 +128,9 @@ TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&
   // A union is no operand: it has no value of its own in any context.
   const TBaseAggregate& operands =
       info.IsArrayFormula || info.ArrayDepth > 0 ? ArrayOperandAggregate() : DefaultAggregate();
-  const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, &operands);
-  const TFormulaValue left = ArgCount == 2 ? list.EvalArgWithAggregate(info, flags, state, &operands) : right;
+  TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, &operands);
+  TFormulaValue left = ArgCount == 2 ? list.EvalArgWithAggregate(info, flags, state, &operands) : TFormulaValue();
+  if (ArgCount != 2) left = right;
   // An error operand that is no array is the result, the left one first.
   if (left.IsError()) return Error(left.GetAsError());
   if (right.IsError()) return Error(right.GetAsError());
@@ -131,11 +143,14 @@ TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&
   }
   // Beside an array a scalar stands for each element: one that is no
   // number makes each element #VALUE! (or the array element's error).
-  const TFormulaValueArray2 R = rightArray ? right.Array : OneByOne(right.GetSingleValue());
-  const TFormulaValueArray2 L = leftArray ? left.Array : ArgCount == 2 ? OneByOne(left.GetSingleValue()) : R;
+  if (ArgCount != 2) left = TFormulaValue();
+  TFormulaValueArray2 R = rightArray ? std::move(right.Array) : OneByOne(right.GetSingleValue());
+  TFormulaValueArray2 L = !leftArray ? OneByOne(left.GetSingleValue()) : ArgCount == 2 ? std::move(left.Array) : R;
   int32_t rows = 0, cols = 0;
   if (!ResultShape(R, L, rows, cols)) return Error(ErrNA);
-  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  TFormulaValueArray2 result = ReusableOperand(L, rows, cols, ArgCount == 2 ? 1 : 2);
+  if (!result) result = ReusableOperand(R, rows, cols, ArgCount == 2 ? 1 : 2);
+  if (!result) result = FormulaArrayCreate(rows, cols);
   for (int32_t j = 0; j < rows; ++j) {
     auto& line = (*result)[static_cast<size_t>(j)];
     for (int32_t k = 0; k < cols; ++k) {
@@ -201,10 +216,10 @@ TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
   const TBaseAggregate* operands = aggregate && aggregate->ReturnsArray() ? aggregate : &DefaultAggregate();
   // A union is no operand of a comparison, in array formulas too.
   if (info.IsArrayFormula || operands == &ArrayAggregateAll()) operands = &ArrayOperandAggregate();
-  const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
-  if (right.IsError()) return Error(right.GetAsError());
-  const TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);
+  TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
+  TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);
   if (left.IsError()) return Error(left.GetAsError());
+  if (right.IsError()) return Error(right.GetAsError());
   const bool dates1904 = info.Dates1904();
   auto compare = [&](const TFormulaValue& r, const TFormulaValue& l) {
     const TFormulaValue c = CompareFormulaValues(r, l);
@@ -215,13 +230,15 @@ TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
     return TFormulaValue::FromSingleValue(
         compare(PrepareForCompare(right, dates1904), PrepareForCompare(left, dates1904)));
 
-  auto asArray = [&](const TFormulaValue& v) {
-    return v.IsArray() ? v.Array : OneByOne(PrepareForCompare(v, dates1904).GetSingleValue());
+  auto asArray = [&](TFormulaValue& v) {
+    return v.IsArray() ? std::move(v.Array) : OneByOne(PrepareForCompare(v, dates1904).GetSingleValue());
   };
   const TFormulaValueArray2 R = asArray(right), L = asArray(left);
   int32_t rows = 0, cols = 0;
   if (!ResultShape(R, L, rows, cols)) return Error(ErrNA);
-  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  TFormulaValueArray2 result = ReusableOperand(L, rows, cols, 1);
+  if (!result) result = ReusableOperand(R, rows, cols, 1);
+  if (!result) result = FormulaArrayCreate(rows, cols);
   for (int32_t j = 0; j < rows; ++j)
     for (int32_t k = 0; k < cols; ++k) {
       const TSingleFormulaValue& el = BroadcastItem(L, j, k);
