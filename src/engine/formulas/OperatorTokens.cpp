@@ -217,9 +217,9 @@ TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
   // A union is no operand of a comparison, in array formulas too.
   if (info.IsArrayFormula || operands == &ArrayAggregateAll()) operands = &ArrayOperandAggregate();
   TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
+  if (right.IsError()) return Error(right.GetAsError());
   TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);
   if (left.IsError()) return Error(left.GetAsError());
-  if (right.IsError()) return Error(right.GetAsError());
   const bool dates1904 = info.Dates1904();
   auto compare = [&](const TFormulaValue& r, const TFormulaValue& l) {
     const TFormulaValue c = CompareFormulaValues(r, l);
@@ -241,12 +241,11 @@ TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
   if (!result) result = FormulaArrayCreate(rows, cols);
   for (int32_t j = 0; j < rows; ++j)
     for (int32_t k = 0; k < cols; ++k) {
-      const TSingleFormulaValue& el = BroadcastItem(L, j, k);
-      // An error element is the result, the left one first.
+      // An error element is the result, the right one first (as for
+      // single values).
       (*result)[static_cast<size_t>(j)][static_cast<size_t>(k)] =
-          el.IsError() ? el
-                       : compare(TFormulaValue::FromSingleValue(PrepareSingleForCompare(BroadcastItem(R, j, k), dates1904)),
-                                 TFormulaValue::FromSingleValue(PrepareSingleForCompare(el, dates1904)));
+          compare(TFormulaValue::FromSingleValue(PrepareSingleForCompare(BroadcastItem(R, j, k), dates1904)),
+                  TFormulaValue::FromSingleValue(PrepareSingleForCompare(BroadcastItem(L, j, k), dates1904)));
     }
   return TFormulaValue::FromArray(result);
 }
