@@ -323,6 +323,29 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
   return results;
 }
 
+// The cases (each with its Formula, Cell, Row, Col and Array) over the data
+// lines recalculated by both programs, as RecalculatedByTheOfficePrograms
+// gives them; ours gets what each case's cell shows once our xlsx reader
+// has opened the same workbook and recalculated it.
+template <typename TCase>
+std::map<std::string, std::map<std::string, std::string>> RecalculatedCases(const std::vector<TCase>& cases,
+                                                                            const std::string& data,
+                                                                            std::vector<std::string>& ours) {
+  std::vector<TOfficeFormula> formulas;
+  for (const TCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
+  ours.clear();
+  return RecalculatedByTheOfficePrograms(formulas, data, false, [&](const fs::path& workbook) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(workbook.string()));
+    book.Recalc(true);
+    for (const TCase& c : cases) {
+      int32_t xf = -1;
+      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
+      ours.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
+    }
+  });
+}
+
 TEST_F(OfficeRecalcCases, OursMatchLibreOfficeAndGnumericWhereTheyAgree) {
   std::vector<TOfficeFormula> formulas;
   for (const TRecalcCase& c : kCases) formulas.push_back({c.Array, c.Ref, c.Formula});
@@ -1058,19 +1081,8 @@ const TErrorArrayDifference* KnownErrorArrayDifference(const TErrorArrayCase& c)
 
 TEST(ErrorArrayCases, MatchLibreOffice) {
   const std::vector<TErrorArrayCase> cases = ErrorArrayCases();
-  std::vector<TOfficeFormula> formulas;
-  for (const TErrorArrayCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
   std::vector<std::string> ours;
-  const auto theirs = RecalculatedByTheOfficePrograms(formulas, ErrorArrayData(), false, [&](const fs::path& workbook) {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(workbook.string()));
-    book.Recalc(true);
-    for (const TErrorArrayCase& c : cases) {
-      int32_t xf = -1;
-      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
-      ours.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
-    }
-  });
+  const auto theirs = RecalculatedCases(cases, ErrorArrayData(), ours);
   ASSERT_EQ(theirs.size(), cases.size() + 2) << "office_recalc.py gave no results for some cells";
   ASSERT_EQ(ours.size(), cases.size());
   std::ofstream dump;
@@ -1333,19 +1345,8 @@ bool SameOrBooleanAsNumber(const std::string& ours, const std::string& office) {
 
 TEST(OperatorArrayCases, MatchLibreOffice) {
   const std::vector<TOperatorCase> cases = OperatorCases();
-  std::vector<TOfficeFormula> formulas;
-  for (const TOperatorCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
   std::vector<std::string> ours;
-  const auto theirs = RecalculatedByTheOfficePrograms(formulas, OperatorData(), false, [&](const fs::path& workbook) {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(workbook.string()));
-    book.Recalc(true);
-    for (const TOperatorCase& c : cases) {
-      int32_t xf = -1;
-      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
-      ours.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
-    }
-  });
+  const auto theirs = RecalculatedCases(cases, OperatorData(), ours);
   // (The data's four formula cells come back too.)
   ASSERT_EQ(theirs.size(), cases.size() + 4) << "office_recalc.py gave no results for some cells";
   ASSERT_EQ(ours.size(), cases.size());
