@@ -67,4 +67,33 @@ void BM_RecalculateWholeColumnExpressionLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateWholeColumnExpressionLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same lookups over a column with a header row: H1 "key", I1 "value",
+// then keys 1..n in H and 10 times them in I down to row n + 1; 20 cells of
+// =VLOOKUP(n-1,$H:$I+0,2,FALSE) (argument 1 = 0), of the same over the
+// plain range $H$2:$I$(n+1) without arithmetic (1), or of
+// =MATCH(n-1,$H:$H*1,0) (2). n = 1,048,575 fills the column to its last
+// row.
+void BM_RecalculateHeaderedColumnLookups(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::string key = std::to_string(n - 1), last = std::to_string(n + 1);
+  const auto build = [&](TCalcTestWorkbook& book) {
+    book.SetValue(1, 1, 8, TCellValue::FromString(u"key"));
+    book.SetValue(1, 1, 9, TCellValue::FromString(u"value"));
+    for (int32_t r = 1; r <= n; ++r) {
+      book.SetValue(1, r + 1, 8, TCellValue::FromNumber(r));
+      book.SetValue(1, r + 1, 9, TCellValue::FromNumber(10.0 * r));
+    }
+    const std::string formula = state.range(1) == 0   ? "VLOOKUP(" + key + ",$H:$I+0,2,FALSE)"
+                                : state.range(1) == 1 ? "VLOOKUP(" + key + ",$H$2:$I$" + last + ",2,FALSE)"
+                                                      : "MATCH(" + key + ",$H:$H*1,0)";
+    for (int32_t r = 1; r <= 20; ++r) book.SetFormulaText("A" + std::to_string(r), formula);
+  };
+  TimeRecalculation(state, "A1", build,
+                    [&](TCalcTestWorkbook& book) { state.counters["A1"] = book.Result("A1").Number; });
+}
+BENCHMARK(BM_RecalculateHeaderedColumnLookups)
+    ->ArgsProduct({{10, 100000, 1048575}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

@@ -10,7 +10,7 @@
 set(_dvx_suite_costs
   XlsWorkbookFixtures=37 TetheringAttack=21 PythonPeer=16 XlsxSheetParts=15 InteropFiles=13
   XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10
-  DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15)
+  DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15 OperatorArrayCases=40)
 
 # Cases that keep several cores busy by themselves, with the cores they use:
 # CTest counts them as that many of its jobs, so that the tests it runs beside

@@ -69,6 +69,14 @@ const TBaseParsedToken* ValueToken(const TParsedTokenList& list, int32_t positio
   return nullptr;
 }
 
+}  // namespace
+
+bool IsUnionArgument(const TParsedTokenList& list) {
+  return dynamic_cast<const TUnionToken*>(ValueToken(list, list.Position())) != nullptr;
+}
+
+namespace {
+
 // Whether the argument ending before position is made of cell references,
 // scalar constants and the element-wise operators alone, at least one of
 // them: no function, name, array constant or reference operator, whose
@@ -515,15 +523,21 @@ TFormulaValueArray2 ResultArrayFor(const TFormulaValueArray2& a, const TFormulaV
   return FormulaArrayCreate(RowsOf(b), ColsOf(b));
 }
 
-TSingleFormulaValue GetBroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col) {
-  if (!array) return TSingleFormulaValue();
+const TSingleFormulaValue& BroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col) {
+  static const TSingleFormulaValue kEmpty;
+  static const TSingleFormulaValue kNA = TSingleFormulaValue::FromError(ErrNA);
+  if (!array) return kEmpty;
   const int32_t rows = RowsOf(array);
   if (rows == 1) row = 0;
-  if (row < 0 || row >= rows) return TSingleFormulaValue::FromError(ErrNA);
+  if (row < 0 || row >= rows) return kNA;
   const auto& line = (*array)[static_cast<size_t>(row)];
   if (line.size() == 1) col = 0;
-  if (col < 0 || col >= static_cast<int32_t>(line.size())) return TSingleFormulaValue::FromError(ErrNA);
+  if (col < 0 || col >= static_cast<int32_t>(line.size())) return kNA;
   return line[static_cast<size_t>(col)];
+}
+
+TSingleFormulaValue GetBroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col) {
+  return BroadcastItem(array, row, col);
 }
 
 bool GetArrayItemAs(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,

@@ -72,6 +72,8 @@ struct TRangeArgOptions {
   int32_t* TallRows = nullptr;
   int32_t DefaultError = 23;  // #REF!
 };
+// Whether the argument that ends before the list's position is a union.
+bool IsUnionArgument(const TParsedTokenList& list);
 int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                      bool dates1904, const TRangeArgOptions& options, bool& isValue, TFormulaValueArray2& values,
                      std::vector<TAddress>& addresses);
@@ -114,6 +116,8 @@ TFormulaValueArray2 ResultArrayFor(const TFormulaValueArray2& a, const TFormulaV
 // The element that broadcasting gives: a dimension of 1 is read at index 0,
 // a missing array is empty, a position outside the array #N/A.
 TSingleFormulaValue GetBroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col);
+// The same element in place (no copy).
+const TSingleFormulaValue& BroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col);
 // Converts the broadcast element to the type; on failure the error goes to
 // the result element and false comes back. A missing element gives the default.
 bool GetArrayItemAs(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,

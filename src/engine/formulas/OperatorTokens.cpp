@@ -34,17 +34,6 @@ TSingleFormulaValue Checked(long double v) {
 int32_t RowCount(const TFormulaValueArray2& a) { return static_cast<int32_t>(a->size()); }
 int32_t ColCount(const TFormulaValueArray2& a) { return a->empty() ? 0 : static_cast<int32_t>((*a)[0].size()); }
 
-// The element at (row, col), a dimension of 1 read at 0; empty outside a
-// ragged row.
-const TSingleFormulaValue& At(const TFormulaValueArray2& a, int32_t row, int32_t col) {
-  static const TSingleFormulaValue kEmpty;
-  if (RowCount(a) == 1) row = 0;
-  if (ColCount(a) == 1) col = 0;
-  if (row < 0 || row >= RowCount(a)) return kEmpty;
-  const auto& line = (*a)[static_cast<size_t>(row)];
-  return col >= 0 && col < static_cast<int32_t>(line.size()) ? line[static_cast<size_t>(col)] : kEmpty;
-}
-
 bool ElementToNumber(const TSingleFormulaValue& e, double& n, bool dates1904) {
   if (e.IsNumber()) {
     n = e.Number;
@@ -59,14 +48,26 @@ TFormulaValueArray2 OneByOne(TSingleFormulaValue v) {
   return a;
 }
 
-// Rows and columns of the result of broadcasting a and b; false when a
-// dimension differs and neither side has 1 there.
-bool BroadcastShape(const TFormulaValueArray2& a, const TFormulaValueArray2& b, int32_t& rows, int32_t& cols) {
-  const int32_t ra = RowCount(a), rb = RowCount(b), ca = ColCount(a), cb = ColCount(b);
-  if ((ra != rb && ra != 1 && rb != 1) || (ca != cb && ca != 1 && cb != 1)) return false;
-  rows = std::max(ra, rb);
-  cols = std::max(ca, cb);
+// Rows and columns of an element-wise result over a and b: the larger of
+// each dimension (a dimension of 1 stands for every row or column, and the
+// elements past the smaller one's extent are #N/A). False when either is
+// empty.
+bool ResultShape(const TFormulaValueArray2& a, const TFormulaValueArray2& b, int32_t& rows, int32_t& cols) {
+  if (RowCount(a) == 0 || RowCount(b) == 0 || ColCount(a) == 0 || ColCount(b) == 0) return false;
+  rows = std::max(RowCount(a), RowCount(b));
+  cols = std::max(ColCount(a), ColCount(b));
   return true;
+}
+
+// An operand array of the result's shape that nothing else holds (count
+// holders: the operand itself, and its twin for a unary operator): the
+// result is written over it, element by element after reading it. Null
+// otherwise.
+TFormulaValueArray2 ReusableOperand(const TFormulaValueArray2& a, int32_t rows, int32_t cols, long holders) {
+  if (a.use_count() != holders || RowCount(a) != rows) return nullptr;
+  for (const auto& line : *a)
+    if (static_cast<int32_t>(line.size()) != cols) return nullptr;
+  return a;
 }
 
 struct TSharedTokens {
@@ -127,8 +128,10 @@ TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&
   // A union is no operand: it has no value of its own in any context.
   const TBaseAggregate& operands =
       info.IsArrayFormula || info.ArrayDepth > 0 ? ArrayOperandAggregate() : DefaultAggregate();
-  const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, &operands);
-  const TFormulaValue left = ArgCount == 2 ? list.EvalArgWithAggregate(info, flags, state, &operands) : right;
+  TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, &operands);
+  TFormulaValue left = ArgCount == 2 ? list.EvalArgWithAggregate(info, flags, state, &operands) : TFormulaValue();
+  if (ArgCount != 2) left = right;
+  // An error operand that is no array is the result, the left one first.
   if (left.IsError()) return Error(left.GetAsError());
   if (right.IsError()) return Error(right.GetAsError());
   const bool dates1904 = info.Dates1904();
@@ -138,28 +141,33 @@ TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&
     if (!TryValueToNumber(right, r, dates1904) || !TryValueToNumber(left, l, dates1904)) return Error(ErrValue);
     return TFormulaValue::FromSingleValue(Calc(r, l));
   }
-  if (!rightArray && !TryValueToNumber(right, r, dates1904)) return Error(ErrValue);
-  if (!leftArray && !TryValueToNumber(left, l, dates1904)) return Error(ErrValue);
-  const TFormulaValueArray2 R = rightArray ? right.Array : OneByOne(TSingleFormulaValue::FromNumber(r));
-  const TFormulaValueArray2 L = leftArray ? left.Array : OneByOne(TSingleFormulaValue::FromNumber(l));
-
+  // Beside an array a scalar stands for each element: one that is no
+  // number makes each element #VALUE! (or the array element's error).
+  if (ArgCount != 2) left = TFormulaValue();
+  TFormulaValueArray2 R = rightArray ? std::move(right.Array) : OneByOne(right.GetSingleValue());
+  TFormulaValueArray2 L = !leftArray ? OneByOne(left.GetSingleValue()) : ArgCount == 2 ? std::move(left.Array) : R;
   int32_t rows = 0, cols = 0;
-  const bool sameShape = RowCount(R) == RowCount(L) && ColCount(R) == ColCount(L);
-  if (!BroadcastShape(R, L, rows, cols)) return Error(ErrNA);
-  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
-  for (int32_t j = 0; j < rows; ++j)
+  if (!ResultShape(R, L, rows, cols)) return Error(ErrNA);
+  TFormulaValueArray2 result = ReusableOperand(L, rows, cols, ArgCount == 2 ? 1 : 2);
+  if (!result) result = ReusableOperand(R, rows, cols, ArgCount == 2 ? 1 : 2);
+  if (!result) result = FormulaArrayCreate(rows, cols);
+  for (int32_t j = 0; j < rows; ++j) {
+    auto& line = (*result)[static_cast<size_t>(j)];
     for (int32_t k = 0; k < cols; ++k) {
-      const TSingleFormulaValue& er = At(R, j, k);
-      const TSingleFormulaValue& el = At(L, j, k);
-      // Broadcasting looks at errors first; equal shapes only convert, so an
-      // error element is just one that does not convert.
-      if (!sameShape) {
-        if (er.IsError()) return TFormulaValue::FromSingleValue(er);
-        if (el.IsError()) return TFormulaValue::FromSingleValue(el);
-      }
-      if (!ElementToNumber(er, r, dates1904) || !ElementToNumber(el, l, dates1904)) return Error(ErrValue);
-      (*result)[static_cast<size_t>(j)][static_cast<size_t>(k)] = Calc(r, l);
+      const TSingleFormulaValue& el = BroadcastItem(L, j, k);
+      const TSingleFormulaValue& er = BroadcastItem(R, j, k);
+      // Each element has the result of its own operands: an error among
+      // them (the left one first), #VALUE! for one that is no number.
+      if (el.IsError())
+        line[static_cast<size_t>(k)] = el;
+      else if (er.IsError())
+        line[static_cast<size_t>(k)] = er;
+      else if (!ElementToNumber(er, r, dates1904) || !ElementToNumber(el, l, dates1904))
+        line[static_cast<size_t>(k)] = TSingleFormulaValue::FromError(ErrValue);
+      else
+        line[static_cast<size_t>(k)] = Calc(r, l);
     }
+  }
   return TFormulaValue::FromArray(result);
 }
 
@@ -208,9 +216,9 @@ TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
   const TBaseAggregate* operands = aggregate && aggregate->ReturnsArray() ? aggregate : &DefaultAggregate();
   // A union is no operand of a comparison, in array formulas too.
   if (info.IsArrayFormula || operands == &ArrayAggregateAll()) operands = &ArrayOperandAggregate();
-  const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
+  TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
   if (right.IsError()) return Error(right.GetAsError());
-  const TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);
+  TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);
   if (left.IsError()) return Error(left.GetAsError());
   const bool dates1904 = info.Dates1904();
   auto compare = [&](const TFormulaValue& r, const TFormulaValue& l) {
@@ -222,18 +230,23 @@ TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
     return TFormulaValue::FromSingleValue(
         compare(PrepareForCompare(right, dates1904), PrepareForCompare(left, dates1904)));
 
-  auto asArray = [&](const TFormulaValue& v) {
-    return v.IsArray() ? v.Array : OneByOne(PrepareForCompare(v, dates1904).GetSingleValue());
+  auto asArray = [&](TFormulaValue& v) {
+    return v.IsArray() ? std::move(v.Array) : OneByOne(PrepareForCompare(v, dates1904).GetSingleValue());
   };
   const TFormulaValueArray2 R = asArray(right), L = asArray(left);
   int32_t rows = 0, cols = 0;
-  if (!BroadcastShape(R, L, rows, cols)) return Error(ErrNA);
-  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  if (!ResultShape(R, L, rows, cols)) return Error(ErrNA);
+  TFormulaValueArray2 result = ReusableOperand(L, rows, cols, 1);
+  if (!result) result = ReusableOperand(R, rows, cols, 1);
+  if (!result) result = FormulaArrayCreate(rows, cols);
   for (int32_t j = 0; j < rows; ++j)
-    for (int32_t k = 0; k < cols; ++k)
+    for (int32_t k = 0; k < cols; ++k) {
+      // An error element is the result, the right one first (as for
+      // single values).
       (*result)[static_cast<size_t>(j)][static_cast<size_t>(k)] =
-          compare(TFormulaValue::FromSingleValue(PrepareSingleForCompare(At(R, j, k), dates1904)),
-                  TFormulaValue::FromSingleValue(PrepareSingleForCompare(At(L, j, k), dates1904)));
+          compare(TFormulaValue::FromSingleValue(PrepareSingleForCompare(BroadcastItem(R, j, k), dates1904)),
+                  TFormulaValue::FromSingleValue(PrepareSingleForCompare(BroadcastItem(L, j, k), dates1904)));
+    }
   return TFormulaValue::FromArray(result);
 }
 

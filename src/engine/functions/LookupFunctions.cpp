@@ -399,8 +399,12 @@ TSingleFormulaValue MatchIn(const TLookupVector& vector, const TFormulaValue& va
     }
   }
   if (type == 0 || lastSeen < 0) return TSingleFormulaValue::FromError(ErrNA);
-  if (inArray) return TSingleFormulaValue::FromNumber(lastSeen + 1);
-  if (!SameKind(value, get(lastSeen))) return TSingleFormulaValue::FromError(ErrNA);
+  // An element of another kind than the value (a text for a number) is no
+  // match, in an array as in a range.
+  // (An array's date elements are the numbers of their serials.)
+  const TFormulaValue last = get(lastSeen);
+  if (!SameKind(value, last) && !(inArray && last.IsDateTime() && value.IsNumber()))
+    return TSingleFormulaValue::FromError(ErrNA);
   return TSingleFormulaValue::FromNumber(lastSeen + 1);
 }
 
@@ -614,8 +618,10 @@ TFormulaValue TIndexToken::EvaluateIndex(TParsedTokenList& list, TWorkbookInfo& 
   bool isValue = false;
   TFormulaValueArray2 array;
   std::vector<TAddress> areas;
+  const bool unionArgument = IsUnionArgument(list);
   const int32_t code = GetRangeArg(list, info, flags, state, options, isValue, array, areas);
-  if (code != kRangeArgOk) return Error(code);
+  // A union that is no reference has no area past the first.
+  if (code != kRangeArgOk) return Error(unionArgument && area > 1 ? ErrRef : code);
   if (row < 0 || col < 0) return Error(ErrValue);
 
   if (array) {

@@ -57,7 +57,7 @@ TEST(OperatorTokens, ArithmeticCoercionAndErrorOrder) {
   EXPECT_EQ(e.Run(Tokens(Str(u"2000-01-01"), Num(0), Op(Add))), "36526");
 }
 
-TEST(OperatorTokens, ArraysBroadcastOrFail) {
+TEST(OperatorTokens, ArraysGoElementByElement) {
   OperatorEnv e;
   auto row = [&](std::vector<TSingleFormulaValue> v) { return e.arrays.Make({std::move(v)}); };
   auto col = [&](std::vector<TSingleFormulaValue> v) {
@@ -67,18 +67,23 @@ TEST(OperatorTokens, ArraysBroadcastOrFail) {
   };
   EXPECT_EQ(e.Run(Tokens(row({N(1), N(2)}), row({N(10), N(20)}), Op(Add))), "{11,22}");
   EXPECT_EQ(e.Run(Tokens(row({N(1), N(2)}), col({N(10), N(20)}), Op(Add))), "{11,12;21,22}");
-  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2), N(3)}), row({N(1), N(2)}), Op(Add))), "#N/A");
-  EXPECT_EQ(e.Run(Tokens(row({N(1), S(u"x")}), Num(1), Op(Add))), "#VALUE!");
-  // Same shapes convert (an error does not); broadcasting tests errors first.
-  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2)}), row({E(ErrNA), N(1)}), Op(Add))), "#VALUE!");
-  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2)}), col({E(ErrNA), N(1)}), Op(Add))), "#N/A");
+  // Past the shorter array an element is #N/A; each element has the result
+  // of its own operands: an error among them (the left one first), #VALUE!
+  // for a text that is no number.
+  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2), N(3)}), row({N(1), N(2)}), Op(Add))), "{2,4,#N/A}");
+  EXPECT_EQ(e.Run(Tokens(row({N(1), S(u"x")}), Num(1), Op(Add))), "{2,#VALUE!}");
+  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2)}), row({E(ErrNA), N(1)}), Op(Add))), "{#N/A,3}");
+  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2)}), col({E(ErrNA), N(1)}), Op(Add))), "{#N/A,#N/A;2,3}");
+  EXPECT_EQ(e.Run(Tokens(row({E(ErrDiv0), S(u"x")}), row({E(ErrNA), E(ErrNum)}), Op(Sub))), "{#DIV/0!,#NUM!}");
+  EXPECT_EQ(e.Run(Tokens(col({N(4), S(u"x"), E(ErrRef)}), Op(Neg))), "{-4;#VALUE!;#REF!}");
+  EXPECT_EQ(e.Run(Tokens(col({N(50), S(u"")}), Op(Pct))), "{0.5;#VALUE!}");
   EXPECT_EQ(e.Run(Tokens(row({N(1), N(0)}), Num(1), Op(Div))), "{1,0}");
   EXPECT_EQ(e.Run(Tokens(Num(1), row({N(1), N(0)}), Op(Div))), "{1,#DIV/0!}");
-  EXPECT_EQ(e.Run(Tokens(Str(u"x"), row({N(1)}), Op(Add))), "#VALUE!");
+  EXPECT_EQ(e.Run(Tokens(Str(u"x"), row({N(1), N(2)}), Op(Add))), "{#VALUE!,#VALUE!}");
 
   EXPECT_EQ(e.Run(Tokens(row({N(1), S(u"a")}), Str(u"a"), Op(EQ))), "{FALSE,TRUE}");
   EXPECT_EQ(e.Run(Tokens(row({N(1), N(2), N(3)}), col({N(1), N(2)}), Op(LT))), "{FALSE,FALSE,FALSE;TRUE,FALSE,FALSE}");
-  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2), N(3)}), row({N(1), N(2)}), Op(EQ))), "#N/A");
+  EXPECT_EQ(e.Run(Tokens(row({N(1), N(2), N(3)}), row({N(1), N(2)}), Op(EQ))), "{TRUE,TRUE,#N/A}");
   // Comparison errors stay in their element; of two errors the right one's.
   EXPECT_EQ(e.Run(Tokens(row({E(ErrDiv0), N(1)}), row({E(ErrNA), N(1)}), Op(EQ))), "{#N/A,TRUE}");
 

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -320,6 +321,29 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
     results[line.substr(0, a)][line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
   }
   return results;
+}
+
+// The cases (each with its Formula, Cell, Row, Col and Array) over the data
+// lines recalculated by both programs, as RecalculatedByTheOfficePrograms
+// gives them; ours gets what each case's cell shows once our xlsx reader
+// has opened the same workbook and recalculated it.
+template <typename TCase>
+std::map<std::string, std::map<std::string, std::string>> RecalculatedCases(const std::vector<TCase>& cases,
+                                                                            const std::string& data,
+                                                                            std::vector<std::string>& ours) {
+  std::vector<TOfficeFormula> formulas;
+  for (const TCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
+  ours.clear();
+  return RecalculatedByTheOfficePrograms(formulas, data, false, [&](const fs::path& workbook) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(workbook.string()));
+    book.Recalc(true);
+    for (const TCase& c : cases) {
+      int32_t xf = -1;
+      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
+      ours.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
+    }
+  });
 }
 
 TEST_F(OfficeRecalcCases, OursMatchLibreOfficeAndGnumericWhereTheyAgree) {
@@ -1057,19 +1081,8 @@ const TErrorArrayDifference* KnownErrorArrayDifference(const TErrorArrayCase& c)
 
 TEST(ErrorArrayCases, MatchLibreOffice) {
   const std::vector<TErrorArrayCase> cases = ErrorArrayCases();
-  std::vector<TOfficeFormula> formulas;
-  for (const TErrorArrayCase& c : cases) formulas.push_back({c.Array, c.Cell, c.Formula});
   std::vector<std::string> ours;
-  const auto theirs = RecalculatedByTheOfficePrograms(formulas, ErrorArrayData(), false, [&](const fs::path& workbook) {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(workbook.string()));
-    book.Recalc(true);
-    for (const TErrorArrayCase& c : cases) {
-      int32_t xf = -1;
-      const dzv::TCellValue v = book.GetCellValue(c.Row, c.Col, xf);
-      ours.push_back(v.IsFormula() ? ElementOf(v.FormulaResult) : "<no formula>");
-    }
-  });
+  const auto theirs = RecalculatedCases(cases, ErrorArrayData(), ours);
   ASSERT_EQ(theirs.size(), cases.size() + 2) << "office_recalc.py gave no results for some cells";
   ASSERT_EQ(ours.size(), cases.size());
   std::ofstream dump;
@@ -1089,6 +1102,270 @@ TEST(ErrorArrayCases, MatchLibreOffice) {
       continue;
     }
     if (known->AsGnumeric) {
+      EXPECT_TRUE(SameGrid({{ours[i]}}, ParseGrid(gnumeric)))
+          << described << ": ours " << ours[i] << ", LibreOffice " << office << ", gnumeric " << gnumeric << " ("
+          << known->Reason << ")";
+    }
+  }
+  std::cout << cases.size() << " cases, " << differing << " answered otherwise than LibreOffice for the reasons given\n";
+}
+
+// --- operators over arrays ---------------------------------------------------------------------
+
+// Every operator (arithmetic, &, comparisons, unary minus and percent)
+// over ranges, array constants and computed arrays that hold numbers,
+// errors, texts, blanks and Booleans: each element gets the result of its
+// own operands (an error among them, the left one first; #VALUE! for a
+// text that is no number), a dimension of 1 is broadcast, and past the
+// smaller operand's extent an element is #N/A. Each expression sits under
+// callers that show its elements (INDEX), count or sum them (COUNT, SUM,
+// SUMPRODUCT, MAX with IF and IFERROR) and search them (MATCH, LOOKUP,
+// VLOOKUP), plain and as an array formula, in rows below the data; sorted
+// expressions go under the approximate searches; lookups over whole
+// columns with a header row beside them. H1:H10 = 3,1,4,1,5,9,2,6,5,3;
+// I1:I10 = 2,7,1,8,2,8,1,8,2,8; K1:K10 = 10..100; M1:M10 = 1,"a",2,"b",
+// 3,4,"c",5,6,7; N1:N10 = 1, "a", blank, #DIV/0!, TRUE, "3", #N/A, 4,
+// FALSE, 2; P1 "key", Q1 "value", P2:P11 = 1..10, Q2:Q11 = 10..100.
+// Setting DVX_OPERATOR_CASES_DUMP to a file writes every case with both
+// results there.
+const char* const kOperatorOperands[] = {
+    "$H$1:$H$10",
+    "$M$1:$M$10",
+    "$N$1:$N$10",
+    "{1;\"a\";TRUE;\"3\"}",
+    "CHOOSE({1;2;3;4},2,\"x\",NA(),TRUE)",
+    "1/($H$1:$H$10-1)",
+    "($I$1:$I$10=8)",
+};
+const char* const kBinaryOperators[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", ">", "<=", ">="};
+
+// The expressions: each operand with a scalar on either side, pairs of
+// one shape, a column with a row (broadcast), a longer column with a
+// shorter one, unary minus and percent.
+std::vector<std::string> OperatorForms() {
+  std::vector<std::string> forms;
+  for (const char* op : kBinaryOperators) {
+    for (const char* a : kOperatorOperands) forms.push_back(std::string("(") + a + ")" + op + "2");
+    for (const char* a : {"$N$1:$N$10", "CHOOSE({1;2;3;4},2,\"x\",NA(),TRUE)"})
+      forms.push_back(std::string("2") + op + "(" + a + ")");
+    forms.push_back(std::string("$H$1:$H$10") + op + "$N$1:$N$10");
+    forms.push_back(std::string("(1/($H$1:$H$10-1))") + op + "$M$1:$M$10");
+    forms.push_back(std::string("$N$1:$N$10") + op + "{1,2}");
+    forms.push_back(std::string("$N$1:$N$10") + op + "{1;2;3}");
+  }
+  for (const char* a : kOperatorOperands) {
+    forms.push_back(std::string("-(") + a + ")");
+    forms.push_back(std::string("(") + a + ")%");
+  }
+  return forms;
+}
+
+const char* const kOperatorCallers[] = {
+    "SUM(IFERROR(@,0))", "SUMPRODUCT(IFERROR(@,0))", "COUNT(@)", "SUM(IF(ISERROR(@),1,0))",
+    "SUM(IF(ISTEXT(@),1,0))", "MAX(IF(ISNUMBER(@),@))", "INDEX(@,2,1)", "INDEX(@,3,1)",
+    "INDEX(@,4,1)", "INDEX(@,6,1)", "INDEX(@,7,2)", "MATCH(2,@,0)",
+    "MATCH(TRUE,@,0)", "VLOOKUP(\"2\",@,1,FALSE)", "LOOKUP(2,1/(@),$K$1:$K$10)",
+};
+
+// Expressions in order for the approximate searches, and those searches.
+const char* const kSortedForms[] = {
+    "$K$1:$K$10/10",
+    "$K$1:$K$10/10+0.5",
+    "-$K$1:$K$10",
+    "$K$1:$K$10>40",
+    "CHAR(64+$K$1:$K$10/10)",
+    "$K$1:$K$10/($H$1:$H$10<9)",
+    "{1;2;3}+{0;0;0;0}",
+};
+const char* const kApproxCallers[] = {
+    "MATCH(5,@,1)",  "MATCH(\"E\",@,1)", "MATCH(TRUE,@,1)",         "MATCH(-35,@,-1)", "MATCH(100,@,1)",
+    "MATCH(0,@,1)",  "LOOKUP(5,@,$K$1:$K$10)", "LOOKUP(\"z\",@,$K$1:$K$10)", "VLOOKUP(5,@,1,TRUE)",
+};
+
+// The issue's rows and lookups over whole columns with a header row.
+const char* const kOperatorRows[] = {
+    "LOOKUP(2,1/($H$1:$H$10=5)/($I$1:$I$10=2),$K$1:$K$10)",
+    "LOOKUP(2,1/($H$1:$H$10=5)/1,$K$1:$K$10)",
+    "SUM(IFERROR($M$1:$M$10*1,0))",
+    "SUMPRODUCT(IFERROR($M$1:$M$10*1,0))",
+    "INDEX(1/{1;0;2}*2,3)",
+    "MAX(IF(ISNUMBER($M$1:$M$10*1),$M$1:$M$10*1))",
+    "SUM(IF(ISERROR($M$1:$M$10+0),1,0))",
+    "COUNT(1/($H$1:$H$10-1))",
+    "MATCH(TRUE,{\"a\";\"b\"},1)",
+    "LOOKUP(\"z\",$H$1:$H$10+0,$K$1:$K$10)",
+    "INDEX((CHOOSE({1},$H$1:$H$10),$K$1:$K$10),2,1,2)",
+    "INDEX((INDEX({3,1;4,1;5,9},0,0),$K$1:$K$10),2,1,2)",
+    "VLOOKUP(9,$P:$Q+0,2,FALSE)",
+    "MATCH(9,$P:$P*1,0)",
+    "MATCH(TRUE,$P:$P=9,0)",
+    "MATCH(-9,-$P:$P,0)",
+    "MATCH(\"9\",$P:$P&\"\",0)",
+    "VLOOKUP(\"9\",$P:$Q&\"\",2,FALSE)",
+    "LOOKUP(2,1/($P:$P=9),$Q:$Q)",
+    "LOOKUP(2,1/($P:$P>5)/($Q:$Q<100),$Q:$Q)",
+    "INDEX($P:$Q+0,11,2)",
+    "INDEX($P:$Q&\"\",1,2)",
+    "INDEX($P:$P*1,1)",
+    "VLOOKUP(9,IFERROR($P:$Q+0,0),2,FALSE)",
+    "SUMPRODUCT(($P:$P>5)*$Q:$Q)",
+    "SUM(IFERROR($P:$P*1,0))",
+    "COUNT($P:$P/($P:$P>0))",
+};
+
+struct TOperatorCase {
+  std::string Formula, Cell, Form, Caller;
+  bool Array;
+  int32_t Row, Col;
+};
+
+// Callers of the expressions in columns from AA (plain, then array
+// formula), one row from 21 on for each expression and then each sorted
+// one; the issue's rows in columns A and B from row 21.
+std::vector<TOperatorCase> OperatorCases() {
+  std::vector<TOperatorCase> cases;
+  auto add = [&](const std::string& caller, const std::string& form, int32_t row, int32_t col, bool array) {
+    std::string formula = caller;
+    for (size_t at = formula.find('@'); at != std::string::npos; at = formula.find('@', at + form.size()))
+      formula.replace(at, 1, form);
+    cases.push_back({formula, ColumnName(col) + std::to_string(row), form, caller, array, row, col});
+  };
+  const std::vector<std::string> forms = OperatorForms();
+  const int32_t width = static_cast<int32_t>(std::size(kOperatorCallers));
+  int32_t row = 21;
+  for (const std::string& form : forms) {
+    for (int32_t k = 0; k < width; ++k)
+      for (const bool array : {false, true}) add(kOperatorCallers[k], form, row, 27 + k + (array ? width : 0), array);
+    ++row;
+  }
+  for (const char* form : kSortedForms) {
+    for (int32_t k = 0; k < static_cast<int32_t>(std::size(kApproxCallers)); ++k)
+      for (const bool array : {false, true}) add(kApproxCallers[k], form, row, 27 + k + (array ? width : 0), array);
+    ++row;
+  }
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kOperatorRows)); ++i)
+    for (const bool array : {false, true}) add("@", kOperatorRows[i], 21 + i, array ? 2 : 1, array);
+  return cases;
+}
+
+std::string OperatorData() {
+  const char* const m[] = {"1", "a", "2", "b", "3", "4", "c", "5", "6", "7"};
+  const char* const n[] = {"value\t1", "text\ta", "", "formula\t=1/0", "formula\t=TRUE()",
+                           "text\t3",  "formula\t=NA()", "value\t4", "formula\t=FALSE()", "value\t2"};
+  std::ostringstream data;
+  for (int i = 0; i < 10; ++i) {
+    const std::string r = std::to_string(i + 1);
+    data << "value\tH" << r << "\t" << kH[i] << "\nvalue\tI" << r << "\t" << kI[i] << "\nvalue\tK" << r << "\t"
+         << 10 * (i + 1) << "\n";
+    data << (std::isdigit(static_cast<unsigned char>(m[i][0])) ? "value" : "text") << "\tM" << r << "\t" << m[i] << "\n";
+    if (const std::string cell = n[i]; !cell.empty()) {
+      const size_t tab = cell.find('\t');
+      data << cell.substr(0, tab) << "\tN" << r << "\t" << cell.substr(tab + 1) << "\n";
+    }
+    data << "value\tP" << (i + 2) << "\t" << (i + 1) << "\nvalue\tQ" << (i + 2) << "\t" << 10 * (i + 1) << "\n";
+  }
+  data << "text\tP1\tkey\ntext\tQ1\tvalue\n";
+  return data.str();
+}
+
+// Where we answer otherwise than LibreOffice, for a caller and a form
+// (regular expressions over their texts): the reason, and whether we
+// answer as gnumeric does (checked; gnumeric has no element-wise CHOOSE,
+// so not for its forms) or otherwise than both programs.
+struct TOperatorDifference {
+  const char* Caller;
+  const char* Form;
+  const char* Reason;
+  bool AsGnumeric = true;
+  bool PlainOnly = false;
+};
+
+const TOperatorDifference kOperatorDifferences[] = {
+    {".", R"(\{1;2;3\})",
+     "a column of 10 (or 4) with a column of 3: the rows past the shorter one are #N/A elements (the spreadsheet "
+     "rule); both programs give a result of the shorter one's rows",
+     false},
+    {"SUMPRODUCT", R"(\^)",
+     "LibreOffice's power gives 1 for 1 to the power of an error; gnumeric intersects the ranges under SUMPRODUCT in "
+     "a plain formula",
+     false, true},
+    {"INDEX", R"(1/\(\$H\$1:\$H\$10-1\)\)&)",
+     "a fraction joined as a text: each program writes other digits (LibreOffice fewer, gnumeric those of a longer "
+     "number)",
+     false},
+    {"MATCH\\(-35", "CHAR", "a number searched among texts: LibreOffice takes every text as above it; we find no "
+     "element of the value's kind (gnumeric the same in an array formula)", false},
+    {"MATCH\\(TRUE", "",
+     "LibreOffice has no Boolean kind: MATCH finds TRUE as the number 1 and orders it among numbers; gnumeric and we "
+     "find no Boolean"},
+    {".", R"([=<>]|TRUE|\$N\$1)",
+     "LibreOffice has no Boolean kind: a comparison gives 1 or 0, which COUNT counts, SUM adds, MATCH finds for TRUE, "
+     "& joins as 1 and a comparison orders as a number"},
+    {"INDEX", R"(\$[HIKMN]\$1:|\$P:)",
+     "an expression over ranges is taken whole as an array by INDEX in a plain formula; LibreOffice meets it with "
+     "the formula's row",
+     true, true},
+    {"INDEX", R"(^\{1;|^\(\{1;|^-\(\{1;|^\(CHOOSE|^2.\(CHOOSE|^-\(CHOOSE|\{1;2;3\})",
+     "a row past the array is #REF! to INDEX; LibreOffice gives #VALUE!"},
+    {"INDEX\\(@,7,2\\)", "", "a column past the array is #REF! to INDEX; LibreOffice gives #VALUE!"},
+    {"LOOKUP\\(2,1/", "",
+     "an approximate search of an array that is not in order: both programs search by halves, we scan it in order",
+     false},
+    {".", R"(\^)",
+     "LibreOffice's power over arrays gives #NUM! for an error or text operand, and 1 for 1 to the power of an error"},
+    {".", "&", "LibreOffice's & over arrays joins an error element as a text"},
+    {"MATCH\\(\"E\"", "",
+     "a text searched among numbers: LibreOffice's MATCH takes every number as below it, gnumeric and we find no "
+     "element of the value's kind"},
+    {"SUM\\(IF|MAX\\(IF", "CHOOSE",
+     "an array condition of IF in a plain formula: both programs take an element-wise CHOOSE's first element, we its "
+     "whole array",
+     false, true},
+    {"MATCH|VLOOKUP\\(\"2\"", R"(\{1,2\})", "a search array of two columns is #N/A to MATCH; LibreOffice gives #VALUE!",
+     false},
+};
+
+const TOperatorDifference* KnownOperatorDifference(const TOperatorCase& c) {
+  for (const TOperatorDifference& d : kOperatorDifferences) {
+    if (d.PlainOnly && c.Array) continue;
+    // The rows beside the table are caller and form at once.
+    if (std::regex_search(c.Caller == "@" ? c.Form : c.Caller, std::regex(std::string("^(") + d.Caller + ")")) &&
+        std::regex_search(c.Form, std::regex(d.Form)))
+      return &d;
+  }
+  return nullptr;
+}
+
+// LibreOffice hands a Boolean that INDEX, LOOKUP or VLOOKUP picked out of an
+// array on as its number.
+bool SameOrBooleanAsNumber(const std::string& ours, const std::string& office) {
+  if (SameGrid({{ours}}, ParseGrid(office))) return true;
+  return (ours == "TRUE" && office == "1.0") || (ours == "FALSE" && office == "0.0");
+}
+
+TEST(OperatorArrayCases, MatchLibreOffice) {
+  const std::vector<TOperatorCase> cases = OperatorCases();
+  std::vector<std::string> ours;
+  const auto theirs = RecalculatedCases(cases, OperatorData(), ours);
+  // (The data's four formula cells come back too.)
+  ASSERT_EQ(theirs.size(), cases.size() + 4) << "office_recalc.py gave no results for some cells";
+  ASSERT_EQ(ours.size(), cases.size());
+  std::ofstream dump;
+  if (const char* path = std::getenv("DVX_OPERATOR_CASES_DUMP")) dump.open(path);
+  int32_t differing = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TOperatorCase& c = cases[i];
+    const std::string office = theirs.at(c.Cell).at("libreoffice"), gnumeric = theirs.at(c.Cell).at("gnumeric");
+    const std::string described = c.Formula + (c.Array ? " as an array formula" : "") + " in " + c.Cell;
+    if (dump.is_open()) dump << described << "\t" << ours[i] << "\t" << office << "\t" << gnumeric << "\n";
+    if (SameOrBooleanAsNumber(ours[i], office)) continue;
+    ++differing;
+    const TOperatorDifference* known = KnownOperatorDifference(c);
+    if (!known) {
+      ADD_FAILURE() << described << ": ours " << ours[i] << ", LibreOffice " << office << ", gnumeric " << gnumeric;
+      continue;
+    }
+    if (known->AsGnumeric && c.Form.find("CHOOSE({") == std::string::npos) {
       EXPECT_TRUE(SameGrid({{ours[i]}}, ParseGrid(gnumeric)))
           << described << ": ours " << ours[i] << ", LibreOffice " << office << ", gnumeric " << gnumeric << " ("
           << known->Reason << ")";
