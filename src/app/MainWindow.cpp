@@ -364,6 +364,9 @@ void TDravix1::FormShow() {
   // file starts with (through the groups window); one that could not be
   // read (unbound) is left as it is.
   if (!ClientDataSet3.FileName().empty() && ClientDataSet3.IsEmpty()) {
+    // Unbound first: closing must not write the empty dataset over the seeded file.
+    ClientDataSet3.SetFileName({});
+    ClientDataSet3.Close();
     try {
       Group1->OpenDataFile();
     } catch (const plat::Exception&) {
