@@ -333,12 +333,7 @@ void OneFieldGroupsStep(const std::string& what, int64_t bytes, const fs::path& 
     run.Main().WKFOLDER = plat::FromUtf8(safe.string());
     ::malloc_trim(0);
     const int64_t base = ResetSizedPeak();
-    std::string refusal;
-    try {
-      run.Main().RestoreDatabase();
-    } catch (const plat::Exception& e) {
-      refusal = plat::ToUtf8(e.Message());
-    }
+    const std::string refusal = MessageOf([&] { run.Main().RestoreDatabase(); });
     const int64_t rise = SizedStatusBytes("VmHWM:") - base;
     EXPECT_LE(rise, OneFieldBound(bytes)) << (rise >> 20) << " MiB";
     if (refusal.empty()) {
