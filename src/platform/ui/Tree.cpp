@@ -40,6 +40,7 @@ class TTree::TModel : public QAbstractItemModel {
     rootIcon_ = std::move(icon);
     std::vector<int32_t>().swap(rootIcons_);
     std::vector<TChild>().swap(children_);
+    childTexts_ = TTextRows(3);
     std::unordered_map<uint32_t, std::vector<uint32_t>>().swap(childrenOf_);
     icons_.clear();
     iconOf_.clear();
@@ -54,7 +55,8 @@ class TTree::TModel : public QAbstractItemModel {
     const int row = static_cast<int>(under.size());
     const TTreeNode parent = index(root.row(), 0);
     if (!batching_) beginInsertRows(parent, row, row);
-    children_.push_back({texts, tag, icon ? IconIndex(*icon) : kNoIcon});
+    childTexts_.Append({texts[0], texts[1], texts[2]});
+    children_.push_back({tag, icon ? IconIndex(*icon) : kNoIcon});
     under.push_back(static_cast<uint32_t>(children_.size() - 1));
     if (!batching_) endInsertRows();
     return index(row, 0, parent);
@@ -137,7 +139,8 @@ class TTree::TModel : public QAbstractItemModel {
     switch (role) {
       case Qt::DisplayRole:
         return root ? ToQString(roots_->Text(static_cast<size_t>(index.row()), static_cast<size_t>(index.column())))
-                    : ToQString(child->texts[static_cast<size_t>(index.column())]);
+                    : ToQString(childTexts_.Text(static_cast<size_t>(child - children_.data()),
+                                                 static_cast<size_t>(index.column())));
       case Qt::DecorationRole: {
         if (index.column() != 0) return {};
         const int32_t i = root ? RootIcon(static_cast<size_t>(index.row())) : child->icon;
@@ -157,8 +160,7 @@ class TTree::TModel : public QAbstractItemModel {
   std::array<QString, 3> headers_;
 
  private:
-  struct TChild {
-    std::array<UString, 3> texts;
+  struct TChild {  // its texts are the row of the same number in childTexts_
     int tag;
     int32_t icon;
   };
@@ -205,6 +207,7 @@ class TTree::TModel : public QAbstractItemModel {
   TRootIcon rootIcon_;
   mutable std::vector<int32_t> rootIcons_;
   std::vector<TChild> children_;
+  TTextRows childTexts_{3};
   std::unordered_map<uint32_t, std::vector<uint32_t>> childrenOf_;  // by root row: indices into children_
   mutable std::vector<QIcon> icons_;
   mutable std::unordered_map<qint64, int32_t> iconOf_;
