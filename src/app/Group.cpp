@@ -83,7 +83,7 @@ TGroup1::TGroup1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Window),
   Edit3->installEventFilter(this);
 
   // The groups are read when the window is shown; the main window's start
-  // has this window seed a file that holds none (SeedWhenEmpty).
+  // has this window seed a file that holds none (OpenDataFile).
   ShowData();
 }
 

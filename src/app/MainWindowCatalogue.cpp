@@ -1,8 +1,9 @@
 // The catalogue trees of the main window: one root node per group, under it
 // one node per catalogue entry of the tree's kind, rebuilt as a whole from
 // Groups.cds and Favorites.cds (the groups' texts held once, for the three
-// trees and the group chooser, and read as they are drawn); opening and deleting entries; the buttons
-// that show the catalogue entry and groups windows.
+// trees and the group chooser, and read as they are drawn); opening and
+// deleting entries; the buttons that show the catalogue entry and groups
+// windows.
 
 #include <QComboBox>
 #include <QLabel>
@@ -93,8 +94,8 @@ void TDravix1::BuildGroupTrees() {
   try {
     rows = GroupRows(ClientDataSet3, TGroupColumns::All);
   } catch (const std::exception& e) {
-    // More groups than a view can show: the file is left as it is, and this
-    // run works without it (never writing it).
+    // More groups than a view can show, or no memory for their texts: the
+    // file is left as it is, and this run works without it (never writing it).
     const UString file = plat::FromUtf8(ClientDataSet3.FileName().string());
     ClientDataSet3.SetFileName({});
     ClientDataSet3.Close();

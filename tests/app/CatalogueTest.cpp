@@ -141,6 +141,32 @@ TEST(Catalogue, AMissingGroupsFileIsSeededWithTenGroupsInOrder) {
   main.reset();
 }
 
+// At start, a groups file that holds no group is seeded like a missing one;
+// one that cannot be read is reported and left as it is, and nothing is
+// seeded over it.
+TEST(Catalogue, AnEmptyGroupsFileIsSeededAtStartAndAnUnreadableOneIsLeftAsItIs) {
+  const fs::path empty = FreshDir("seed-empty");
+  WriteCds(empty / "Groups.cds", "groups", {});
+  {
+    ScriptDialogs();
+    TProgramRun run(Portable(empty));
+    EXPECT_EQ(run.Main().TreeView1->RootCount(), 10);
+  }
+  EXPECT_EQ(ReadCds(empty / "Groups.cds").size(), 10u);
+
+  const fs::path faulty = FreshDir("seed-faulty");
+  const std::string bytes = "<?xml version=\"1.0\"?><dataset version=\"1\"><fields><field name=\"ID\"";
+  std::ofstream(faulty / "Groups.cds", std::ios::binary) << bytes;
+  {
+    auto& dialogs = ScriptDialogs();
+    TProgramRun run(Portable(faulty));
+    EXPECT_EQ(run.Main().TreeView1->RootCount(), 0);
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_NE(plat::ToUtf8(dialogs.Shown[0].text).find("Groups.cds"), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(faulty / "Groups.cds"), bytes);
+}
+
 class CatalogueTrees : public ::testing::Test {
  protected:
   void SetUp() override {
