@@ -519,6 +519,7 @@ void TDravix1::OpenContactsFile() {
 }
 
 void TDravix1::OpenDataFile3() {
+  ReleaseGroupViews();  // what the views held goes before the file is read again
   OpenDataFile(ClientDataSet3, DataFile(kGroupsFile), GroupsFields(), kDataFileMode);
   ClientDataSet3.SetIndexFieldNames(u"Name");
   BuildGroupTrees();

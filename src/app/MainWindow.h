@@ -230,7 +230,9 @@ class TDravix1 : public QMainWindow {
   // Shows the exception being handled.
   void ReportCurrentFault();
   void BuildCatalogueControls();
-  // Step of OpenDataFile3 after Groups.cds is open.
+  // Steps of OpenDataFile3: the trees and the chooser emptied before
+  // Groups.cds is read, and built after.
+  void ReleaseGroupViews();
   void BuildGroupTrees();
   // The path of the tree's focused entry node; empty when the tree is
   // empty, no node has the focus or the focused node is a group.

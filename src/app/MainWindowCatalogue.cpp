@@ -80,14 +80,16 @@ void TDravix1::BuildCatalogueControls() {
 
 // ---- building ----
 
+void TDravix1::ReleaseGroupViews() {
+  CMBGROUP->blockSignals(true);
+  ShowGroupNames(nullptr);
+  CMBGROUP->blockSignals(false);
+  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) tree->Clear();
+}
+
 void TDravix1::BuildGroupTrees() {
   CMBGROUP->blockSignals(true);
-  // What the views held goes before the new rows are made.
-  ShowGroupNames(nullptr);
-  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) {
-    tree->Clear();
-    tree->SetTextColor(GRIDFONT_COLOR);
-  }
+  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) tree->SetTextColor(GRIDFONT_COLOR);
   // With no group left the trees and the chooser stay empty: no entry can
   // be shown without its group.
   std::shared_ptr<const plat::TTextRows> rows;

@@ -122,8 +122,7 @@ void TOrganize1::closeEvent(QCloseEvent* event) {
 }
 
 void TOrganize1::FormShow() {
-  // The main window's group names, as they were when the chooser was first
-  // filled (shared, not copied).
+  // The main window's group names (shared, not copied).
   if (CMBGROUP->count() == 0) groupNames_->SetRows(main_.GroupNames());
   switch (main_.TabControl1->currentIndex()) {
     case 0: RDDOCS->setChecked(true); WKFROM = u"D"; break;
@@ -239,6 +238,9 @@ void TOrganize1::FormCloseQuery() {
     DropBlankInsert();
   }
   ClientDataSet1.Close();
+  // The chooser lets go of the group names (the data is closed: nothing is
+  // written back); the next show takes the main window's names then.
+  groupNames_->SetRows(nullptr);
   main_.OpenDataFile3();
   main_.AddFavoritestoGroups();
 }
