@@ -280,7 +280,10 @@ void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f) {
 int64_t OneFieldBound(int64_t bytes) {
   const int64_t bound = 10 * bytes + kPeakSlack;
 #if defined(__SANITIZE_ADDRESS__)
-  return 3 * bound + (int64_t{256} << 20);
+  // A row of this copy is 14 bytes and takes blocks of its own: the
+  // sanitizer's header and guard bytes around each weigh more than for the
+  // files above, and it holds freed blocks back (256 MiB).
+  return 4 * bound + (int64_t{256} << 20);
 #else
   return bound;
 #endif
