@@ -147,6 +147,7 @@ class TTree::TModel : public QAbstractItemModel {
         return i >= 0 ? QVariant(icons_[static_cast<size_t>(i)]) : QVariant();
       }
       case Qt::ForegroundRole: return QColor::fromRgba(tree_.TextColor());
+      case Qt::SizeHintRole: return QSize(0, rowHeight_);
       case kTagRole: return root ? rootTag_ : child->tag;
       default: return {};
     }
@@ -158,6 +159,7 @@ class TTree::TModel : public QAbstractItemModel {
   }
 
   std::array<QString, 3> headers_;
+  int rowHeight_ = 0;
 
  private:
   struct TChild {  // its texts are the row of the same number in childTexts_
@@ -221,6 +223,11 @@ TTree::TTree(const std::array<TColumn, 3>& columns, QWidget* parent)
   setModel(model_);
   for (int i = 0; i < 3; ++i) setColumnWidth(i, columns[static_cast<size_t>(i)].Width);
   setIconSize(QSize(32, 32));
+  // Every row as tall as one with an icon: the view then places a row by
+  // its number, without measuring the rows before it (a tree of a million
+  // roots, entries under roots far down).
+  model_->rowHeight_ = std::max(iconSize().height(), fontMetrics().height()) + 2;
+  setUniformRowHeights(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) setCurrentIndex(index);
