@@ -10,7 +10,8 @@
 set(_dvx_suite_costs
   XlsWorkbookFixtures=37 TetheringAttack=21 PythonPeer=16 XlsxSheetParts=15 InteropFiles=13
   XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10
-  DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15 OperatorArrayCases=40)
+  DatabaseServers=14 EveryKind/DataFileSizes=30 EveryDocument/SavedDocumentsReadBack=15 OperatorArrayCases=40
+  Sizes/OneFieldGroupsCopy=15)
 
 # Cases that keep several cores busy by themselves, with the cores they use:
 # CTest counts them as that many of its jobs, so that the tests it runs beside
@@ -26,7 +27,7 @@ set(_dvx_case_processors
 # suites gets a test of its own too; `ctest -R Suite` still selects them all.
 set(_dvx_suites_by_case
   TetheringAttack FiveStarts/TetheringAttackBurst InteropFiles XlsWorkbookFixtures XlsxComments XlsxSheetParts
-  Shipped/DarkStyle EveryDocument/SavedDocumentsReadBack EveryKind/DataFileSizes)
+  Shipped/DarkStyle EveryDocument/SavedDocumentsReadBack EveryKind/DataFileSizes Sizes/OneFieldGroupsCopy)
 
 # A suite's test is named after the suite (a case's after the suite and the
 # case); where another program has a suite of the same name, the second gets

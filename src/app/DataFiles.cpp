@@ -1,5 +1,7 @@
 #include "app/DataFiles.h"
 
+#include "platform/ui/TextRows.h"
+
 namespace app {
 
 using plat::TFieldDef;
@@ -85,6 +87,28 @@ void OpenOrCreate(plat::TClientDataSet& dataSet, const std::filesystem::path& fi
     dataSet.FieldDefs() = fields;
     dataSet.CreateDataSet();
   }
+}
+
+std::shared_ptr<const plat::TTextRows> GroupRows(const plat::TClientDataSet& groups, TGroupColumns columns) {
+  const int32_t fields[] = {groups.FieldIndex(u"Name"), groups.FieldIndex(u"Description"),
+                            groups.FieldIndex(u"DateCreated"), groups.FieldIndex(u"IconPath")};
+  const size_t count = columns == TGroupColumns::All ? 4 : 1;
+  auto text = [&](size_t row, size_t column) -> plat::UStringView {
+    if (fields[column] < 0) return {};
+    const auto* s = std::get_if<plat::UString>(&groups.RecordInView(row)[static_cast<size_t>(fields[column])]);
+    return s ? plat::UStringView(*s) : plat::UStringView();
+  };
+  const size_t rows = groups.Active() ? static_cast<size_t>(groups.RecordCount()) : 0;
+  size_t chars = 0;
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < count; ++c) chars += text(r, c).size();
+  auto out = std::make_shared<plat::TTextRows>(count);
+  out->Reserve(rows, chars);
+  for (size_t r = 0; r < rows; ++r) {
+    if (count == 1) out->Append({text(r, 0)});
+    else out->Append({text(r, 0), text(r, 1), text(r, 2), text(r, 3)});
+  }
+  return out;
 }
 
 }  // namespace app

@@ -2,9 +2,14 @@
 // The program's five data files: their names and field lists, in stored order.
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+
+namespace plat {
+class TTextRows;
+}
 
 namespace app {
 
@@ -42,5 +47,12 @@ void CheckFieldDefs(const std::vector<plat::TFieldDef>& have, const std::vector<
 // empty with the fields; the file is then written when the dataset closes.
 void OpenOrCreate(plat::TClientDataSet& dataSet, const std::filesystem::path& file,
                   const std::vector<plat::TFieldDef>& fields);
+
+// The groups of a groups dataset in its view order, for the views that show
+// them: a row per group of name, description, date created and icon path,
+// or of the name alone. Throws when there are more than a view can show.
+enum class TGroupColumns { All, NameOnly };
+inline constexpr size_t kGroupName = 0, kGroupDescription = 1, kGroupCreated = 2, kGroupIcon = 3;
+std::shared_ptr<const plat::TTextRows> GroupRows(const plat::TClientDataSet& groups, TGroupColumns columns);
 
 }  // namespace app

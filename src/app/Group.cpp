@@ -20,14 +20,11 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/TextRows.h"
 
 namespace app {
 
 using plat::UString;
-
-namespace {
-
-}  // namespace
 
 const std::array<const char16_t*, 10>& TGroup1::SeedGroups() {
   static const std::array<const char16_t*, 10> names{u"Family", u"Friends", u"Associates", u"Doctor", u"Dentist",
@@ -85,12 +82,9 @@ TGroup1::TGroup1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Window),
   Edit1->installEventFilter(this);
   Edit3->installEventFilter(this);
 
-  try {
-    OpenDataFile();
-  } catch (const plat::Exception&) {
-    // A groups file that cannot be read was reported by the main window and
-    // stays as it is; showing the window reports it again.
-  }
+  // The groups are read when the window is shown; the main window's start
+  // has this window seed a file that holds none (OpenDataFile).
+  ShowData();
 }
 
 TGroup1::~TGroup1() {
@@ -127,25 +121,27 @@ void TGroup1::OpenDataFile() {
   OpenOrCreate(ClientDataSet1, main_.DataFile(kGroupsFile), GroupsFields());
   ClientDataSet1.SetIndexFieldNames(u"Name");
   if (ClientDataSet1.RecordCount() < 1) {
+    auto seeded = std::make_shared<plat::TTextRows>(1);
     for (const char16_t* name : SeedGroups()) {
       ClientDataSet1.Append();
       ClientDataSet1.SetValue(u"Name", UString(name));
       ClientDataSet1.SetValue(u"Description", UString(name) + u" Description");
       PostGroup();
-      main_.CMBGROUP->addItem(plat::ToQString(name));
+      seeded->Append({name});
     }
+    main_.ShowGroupNames(seeded);
     ClientDataSet1.SaveToBoundFile();
     ClientDataSet1.Close();
     ClientDataSet1.Open();
     ClientDataSet1.SetIndexFieldNames(u"Name");
   } else {
-    main_.CMBGROUP->clear();
-    const int32_t name = ClientDataSet1.FieldIndex(u"Name");
-    for (ClientDataSet1.First(); !ClientDataSet1.Eof(); ClientDataSet1.Next())
-      main_.CMBGROUP->addItem(plat::ToQString(ClientDataSet1.AsString(name)));
-    if (main_.CMBGROUP->count() > 0) main_.CMBGROUP->setCurrentIndex(0);
+    main_.ShowGroupNames(nullptr);  // the old names go before the new are made
+    main_.ShowGroupNames(GroupRows(ClientDataSet1, TGroupColumns::NameOnly));
   }
   ClientDataSet1.First();
+  // Hidden (as at start) the window does not hold the groups a second time:
+  // it reads them again when it is shown.
+  if (!isVisible()) ClientDataSet1.Close();
   ShowData();
 }
 

@@ -360,6 +360,20 @@ void TDravix1::FormCreate() {
 void TDravix1::FormShow() {
   LoadOptionsFile();
   OpenDataFile3();
+  // A groups file that is missing or holds no group gets the groups a new
+  // file starts with (through the groups window); one that could not be
+  // read (unbound) is left as it is.
+  if (!ClientDataSet3.FileName().empty() && ClientDataSet3.IsEmpty()) {
+    // Unbound first: closing must not write the empty dataset over the seeded file.
+    ClientDataSet3.SetFileName({});
+    ClientDataSet3.Close();
+    try {
+      Group1->OpenDataFile();
+    } catch (const plat::Exception&) {
+      // As when the groups window reads the file: the file stays as it is.
+    }
+    OpenDataFile3();
+  }
   AddFavoritestoGroups();
   UString suffix = plat::IntToStr(setup_.CaptionNumber());
   if (!plat::Trim(LOCAL_USER).empty()) suffix = LOCAL_USER + u" " + suffix;
@@ -505,6 +519,7 @@ void TDravix1::OpenContactsFile() {
 }
 
 void TDravix1::OpenDataFile3() {
+  ReleaseGroupViews();  // what the views held goes before the file is read again
   OpenDataFile(ClientDataSet3, DataFile(kGroupsFile), GroupsFields(), kDataFileMode);
   ClientDataSet3.SetIndexFieldNames(u"Name");
   BuildGroupTrees();

@@ -30,6 +30,8 @@ class QWidget;
 namespace plat {
 class IDialogService;
 struct TTetheringSettings;
+class TTextListModel;
+class TTextRows;
 class TTree;
 }
 
@@ -139,6 +141,7 @@ class TDravix1 : public QMainWindow {
   // The catalogue trees: documents, pictures, spreadsheets and databases.
   plat::TTree *TreeView1 = nullptr, *TreeView2 = nullptr, *TreeView4 = nullptr;
   QComboBox* CMBGROUP = nullptr;  // group chooser of the spreadsheets tab
+  plat::TTextListModel* GroupChooserModel = nullptr;  // its items, read as the chooser shows them
   std::vector<TBitmapItem> BitmapContainer1;  // icons of the trees, by file path
   QPushButton *DCMaintBtn = nullptr, *DCGroupBtn = nullptr, *SFavorteBtn = nullptr, *SPGroupBtn = nullptr;
   TOrganize1* Organize1 = nullptr;  // catalogue entry window
@@ -168,8 +171,10 @@ class TDravix1 : public QMainWindow {
   void OpenDataFile3();
   // Rereads Favorites.cds and hangs every entry under its group's node.
   void AddFavoritestoGroups();
-  void AddGroupNode(plat::TTree& tree, plat::UStringView name, plat::UStringView description,
-                    plat::UStringView dateCreated, plat::UStringView iconPath);
+  // The group chooser shows these names (the first text of each row).
+  void ShowGroupNames(std::shared_ptr<const plat::TTextRows> rows);
+  // What the group chooser shows; null before the first groups were read.
+  std::shared_ptr<const plat::TTextRows> GroupNames() const;
   void AddEntryNode(plat::TTree& tree, plat::UStringView group, plat::UStringView path,
                     plat::UStringView lastUpdated, plat::UStringView iconPath, plat::UStringView description);
   // Index of the icon named by the path; -1 after adding it (last item).
@@ -225,7 +230,9 @@ class TDravix1 : public QMainWindow {
   // Shows the exception being handled.
   void ReportCurrentFault();
   void BuildCatalogueControls();
-  // Step of OpenDataFile3 after Groups.cds is open.
+  // Steps of OpenDataFile3: the trees and the chooser emptied before
+  // Groups.cds is read, and built after.
+  void ReleaseGroupViews();
   void BuildGroupTrees();
   // The path of the tree's focused entry node; empty when the tree is
   // empty, no node has the focus or the focused node is a group.

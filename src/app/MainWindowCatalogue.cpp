@@ -1,7 +1,9 @@
 // The catalogue trees of the main window: one root node per group, under it
 // one node per catalogue entry of the tree's kind, rebuilt as a whole from
-// Groups.cds and Favorites.cds; opening and deleting entries; the buttons
-// that show the catalogue entry and groups windows.
+// Groups.cds and Favorites.cds (the groups' texts held once, for the three
+// trees and the group chooser, and read as they are drawn); opening and
+// deleting entries; the buttons that show the catalogue entry and groups
+// windows.
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/TextRows.h"
 #include "platform/ui/Tree.h"
 
 namespace app {
@@ -66,6 +69,8 @@ void TDravix1::BuildCatalogueControls() {
   CMBGROUP = new QComboBox(TabSprdShts);
   CMBGROUP->setObjectName("CMBGROUP");
   CMBGROUP->setMinimumWidth(150);
+  GroupChooserModel = new plat::TTextListModel(CMBGROUP, kGroupName);
+  GroupChooserModel->ShowInChooser(*CMBGROUP);
   DCMaintBtn = NewButton("DCMaintBtn", "Favorite", "Add and Maintain Detail for Document File Favorites", TabDocuments);
   DCGroupBtn = NewButton("DCGroupBtn", "Group", "Add and Maintain Groups", TabDocuments);
   SFavorteBtn = NewButton("SFavorteBtn", "Favorite",
@@ -75,33 +80,49 @@ void TDravix1::BuildCatalogueControls() {
 
 // ---- building ----
 
+void TDravix1::ReleaseGroupViews() {
+  CMBGROUP->blockSignals(true);
+  ShowGroupNames(nullptr);
+  CMBGROUP->blockSignals(false);
+  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) tree->Clear();
+}
+
 void TDravix1::BuildGroupTrees() {
   CMBGROUP->blockSignals(true);
-  CMBGROUP->clear();
-  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) {
-    tree->BeginUpdate();
-    tree->clear();
-    tree->SetTextColor(GRIDFONT_COLOR);
-  }
+  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) tree->SetTextColor(GRIDFONT_COLOR);
   // With no group left the trees and the chooser stay empty: no entry can
   // be shown without its group.
-  const int32_t name = ClientDataSet3.FieldIndex(u"Name"), description = ClientDataSet3.FieldIndex(u"Description"),
-                created = ClientDataSet3.FieldIndex(u"DateCreated"), icon = ClientDataSet3.FieldIndex(u"IconPath");
-  for (ClientDataSet3.First(); !ClientDataSet3.Eof(); ClientDataSet3.Next()) {
-    const UString groupName = Text(ClientDataSet3, name);
-    CMBGROUP->addItem(plat::ToQString(groupName));
-    try {
-      for (TTree* tree : {TreeView1, TreeView2, TreeView4})
-        AddGroupNode(*tree, groupName, Text(ClientDataSet3, description), Text(ClientDataSet3, created),
-                     Text(ClientDataSet3, icon));
-    } catch (const std::exception&) {
-      // A group whose node cannot be built is left out; the others are shown.
-    }
+  std::shared_ptr<const plat::TTextRows> rows;
+  try {
+    rows = GroupRows(ClientDataSet3, TGroupColumns::All);
+  } catch (const std::exception& e) {
+    // More groups than a view can show, or no memory for their texts: the
+    // file is left as it is, and this run works without it (never writing it).
+    const UString file = plat::FromUtf8(ClientDataSet3.FileName().string());
+    ClientDataSet3.SetFileName({});
+    ClientDataSet3.Close();
+    ClientDataSet3.FieldDefs() = GroupsFields();
+    ClientDataSet3.CreateDataSet();
+    Dialogs().ShowMessage(u"The groups of \"" + file + u"\" cannot be shown: " +
+                              plat::FromUtf8(e.what()) + kDataFileLeftUnchanged,
+                          plat::TMsgDlgType::mtError);
   }
-  if (CMBGROUP->count() > 0) CMBGROUP->setCurrentIndex(0);
-  for (TTree* tree : {TreeView1, TreeView2, TreeView4}) tree->EndUpdate();
+  if (rows) {
+    for (TTree* tree : {TreeView1, TreeView2, TreeView4})
+      tree->SetRoots(rows, kGroupTag, [this](const plat::TTextRows& groups, size_t row) {
+        return IconFor(groups.Text(row, kGroupIcon));
+      });
+    ShowGroupNames(rows);
+  }
   CMBGROUP->blockSignals(false);
 }
+
+void TDravix1::ShowGroupNames(std::shared_ptr<const plat::TTextRows> rows) {
+  GroupChooserModel->SetRows(std::move(rows));
+  if (CMBGROUP->count() > 0) CMBGROUP->setCurrentIndex(0);
+}
+
+std::shared_ptr<const plat::TTextRows> TDravix1::GroupNames() const { return GroupChooserModel->Rows(); }
 
 const plat::TBitmap* TDravix1::IconFor(UStringView iconPath) {
   if (iconPath.empty()) return nullptr;
@@ -124,22 +145,11 @@ int TDravix1::FindOrAddIcon(UStringView iconPath) {
   return -1;
 }
 
-void TDravix1::AddGroupNode(TTree& tree, UStringView name, UStringView description, UStringView dateCreated,
-                            UStringView iconPath) {
-  const plat::TBitmap* icon = IconFor(iconPath);
-  plat::TTreeNode* node = tree.AddNode(nullptr, {UString(name), UString(description), UString(dateCreated)}, kGroupTag);
-  if (icon) TTree::SetIcon(node, *icon);
-}
-
 void TDravix1::AddEntryNode(TTree& tree, UStringView group, UStringView path, UStringView lastUpdated,
                             UStringView iconPath, UStringView description) {
-  plat::TTreeNode* parent = nullptr;
-  for (int i = 0; i < tree.RootCount() && !parent; ++i)
-    if (TTree::Text(tree.Root(i), 0) == group) parent = tree.Root(i);
-  if (!parent) return;  // its group is gone: the entry is not shown
-  const plat::TBitmap* icon = IconFor(iconPath);
-  plat::TTreeNode* node = tree.AddNode(parent, {UString(path), UString(description), UString(lastUpdated)}, kEntryTag);
-  if (icon) TTree::SetIcon(node, *icon);
+  const plat::TTreeNode parent = tree.FindRoot(group);
+  if (!parent.isValid()) return;  // its group is gone: the entry is not shown
+  tree.AddNode(parent, {UString(path), UString(description), UString(lastUpdated)}, kEntryTag, IconFor(iconPath));
 }
 
 void TDravix1::AddFavoritestoGroups() {
@@ -169,8 +179,8 @@ void TDravix1::AddFavoritestoGroups() {
 // ---- events ----
 
 UString TDravix1::FocusedEntryPath(const TTree& tree) {
-  const plat::TTreeNode* node = tree.Focused();
-  if (tree.RootCount() == 0 || !node || TTree::Tag(node) == kGroupTag) return {};
+  const plat::TTreeNode node = tree.Focused();
+  if (tree.RootCount() == 0 || !node.isValid() || TTree::Tag(node) == kGroupTag) return {};
   return TTree::Text(node, 0);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/TextRows.h"
 
 namespace app {
 
@@ -61,6 +62,8 @@ TOrganize1::TOrganize1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Wi
   CMBPRIORITY = new QComboBox(this);
   for (const char16_t* p : Priorities()) CMBPRIORITY->addItem(plat::ToQString(p));
   CMBGROUP = new QComboBox(this);
+  groupNames_ = new plat::TTextListModel(CMBGROUP);
+  groupNames_->ShowInChooser(*CMBGROUP);
   Memo1 = new QPlainTextEdit(this);
   Label2 = new QLabel(this);
   form->addRow("Name", Edit1);
@@ -119,9 +122,8 @@ void TOrganize1::closeEvent(QCloseEvent* event) {
 }
 
 void TOrganize1::FormShow() {
-  if (CMBGROUP->count() == 0) {
-    for (int i = 0; i < main_.CMBGROUP->count(); ++i) CMBGROUP->addItem(main_.CMBGROUP->itemText(i));
-  }
+  // The main window's group names (shared, not copied).
+  if (CMBGROUP->count() == 0) groupNames_->SetRows(main_.GroupNames());
   switch (main_.TabControl1->currentIndex()) {
     case 0: RDDOCS->setChecked(true); WKFROM = u"D"; break;
     case 1: RDDRAW->setChecked(true); WKFROM = u"P"; break;
@@ -236,6 +238,9 @@ void TOrganize1::FormCloseQuery() {
     DropBlankInsert();
   }
   ClientDataSet1.Close();
+  // The chooser lets go of the group names (the data is closed: nothing is
+  // written back); the next show takes the main window's names then.
+  groupNames_->SetRows(nullptr);
   main_.OpenDataFile3();
   main_.AddFavoritestoGroups();
 }

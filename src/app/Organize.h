@@ -20,6 +20,7 @@ class QRadioButton;
 namespace plat {
 class TFieldBindings;
 class TRecordNavigator;
+class TTextListModel;
 }  // namespace plat
 
 namespace app {
@@ -70,6 +71,7 @@ class TOrganize1 : public QWidget {
   void ChooseFileInto(plat::UStringView field);
 
   TDravix1& main_;
+  plat::TTextListModel* groupNames_;  // CMBGROUP's items
 };
 
 }  // namespace app

@@ -83,17 +83,19 @@ std::vector<std::string> ComboItems(const QComboBox* combo) {
   return items;
 }
 
-plat::TTreeNode* RootNamed(const TTree& tree, const std::string& name) {
+std::string NodeText(const plat::TTreeNode& node, int column) { return plat::ToUtf8(TTree::Text(node, column)); }
+
+plat::TTreeNode RootNamed(const TTree& tree, const std::string& name) {
   for (int i = 0; i < tree.RootCount(); ++i)
-    if (tree.Root(i)->text(0).toStdString() == name) return tree.Root(i);
-  return nullptr;
+    if (NodeText(tree.Root(i), 0) == name) return tree.Root(i);
+  return {};
 }
 
-plat::TTreeNode* EntryWithPath(const TTree& tree, const std::string& path) {
+plat::TTreeNode EntryWithPath(const TTree& tree, const std::string& path) {
   for (int i = 0; i < tree.RootCount(); ++i)
-    for (int c = 0; c < tree.Root(i)->childCount(); ++c)
-      if (tree.Root(i)->child(c)->text(0).toStdString() == path) return tree.Root(i)->child(c);
-  return nullptr;
+    for (int c = 0; c < TTree::ChildCount(tree.Root(i)); ++c)
+      if (NodeText(TTree::Child(tree.Root(i), c), 0) == path) return TTree::Child(tree.Root(i), c);
+  return {};
 }
 
 int EntryCount(const TTree& tree) { return tree.NodeCount() - tree.RootCount(); }
@@ -114,8 +116,9 @@ TEST(Catalogue, AMissingGroupsFileIsSeededWithTenGroupsInOrder) {
   auto main = std::make_unique<app::TDravix1>(std::move(setup));
   const std::vector<std::string> seeded{"Family", "Friends", "Associates", "Doctor", "Dentist",
                                         "Vacation", "Holiday", "Church", "Work", "Recent"};
-  // The groups window, created with the program, seeds the file.
-  EXPECT_EQ(ComboItems(main->CMBGROUP), seeded);
+  auto options = std::make_unique<app::TSetOptions1>();
+  // The start has the groups window seed the file.
+  main->show();
   std::vector<TRow> rows = ReadCds(home / "Groups.cds");
   ASSERT_EQ(rows.size(), seeded.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -123,21 +126,45 @@ TEST(Catalogue, AMissingGroupsFileIsSeededWithTenGroupsInOrder) {
     EXPECT_EQ(rows[i]["Description"], seeded[i] + " Description");
     EXPECT_FALSE(rows[i]["DateCreated"].empty());
   }
-  auto options = std::make_unique<app::TSetOptions1>();
-  main->show();
   std::vector<std::string> sorted = seeded;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(ComboItems(main->CMBGROUP), sorted);
   EXPECT_EQ(main->CMBGROUP->currentText(), "Associates");
   EXPECT_EQ(main->TreeView1->RootCount(), 10);
-  EXPECT_EQ(main->TreeView1->Root(0)->text(0), "Associates");
-  EXPECT_EQ(main->TreeView2->Root(0)->text(1), "Associates Description");
+  EXPECT_EQ(NodeText(main->TreeView1->Root(0), 0), "Associates");
+  EXPECT_EQ(NodeText(main->TreeView2->Root(0), 1), "Associates Description");
   main->Group1->OpenDataFile();
   EXPECT_EQ(ComboItems(main->CMBGROUP), sorted);
   EXPECT_EQ(ReadCds(home / "Groups.cds").size(), 10u);
   main->close();
   options.reset();
   main.reset();
+}
+
+// At start, a groups file that holds no group is seeded like a missing one;
+// one that cannot be read is reported and left as it is, and nothing is
+// seeded over it.
+TEST(Catalogue, AnEmptyGroupsFileIsSeededAtStartAndAnUnreadableOneIsLeftAsItIs) {
+  const fs::path empty = FreshDir("seed-empty");
+  WriteCds(empty / "Groups.cds", "groups", {});
+  {
+    ScriptDialogs();
+    TProgramRun run(Portable(empty));
+    EXPECT_EQ(run.Main().TreeView1->RootCount(), 10);
+  }
+  EXPECT_EQ(ReadCds(empty / "Groups.cds").size(), 10u);
+
+  const fs::path faulty = FreshDir("seed-faulty");
+  const std::string bytes = "<?xml version=\"1.0\"?><dataset version=\"1\"><fields><field name=\"ID\"";
+  std::ofstream(faulty / "Groups.cds", std::ios::binary) << bytes;
+  {
+    auto& dialogs = ScriptDialogs();
+    TProgramRun run(Portable(faulty));
+    EXPECT_EQ(run.Main().TreeView1->RootCount(), 0);
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_NE(plat::ToUtf8(dialogs.Shown[0].text).find("Groups.cds"), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(faulty / "Groups.cds"), bytes);
 }
 
 class CatalogueTrees : public ::testing::Test {
@@ -171,21 +198,21 @@ TEST_F(CatalogueTrees, EntriesHangUnderTheirExactGroupInTheirKindsTree) {
     ASSERT_EQ(tree->RootCount(), 3);
     EXPECT_EQ(TTree::Tag(tree->Root(0)), 0);
   }
-  EXPECT_EQ(RootNamed(*w.TreeView1, "Work")->text(2), "1/2/2026");
+  EXPECT_EQ(NodeText(RootNamed(*w.TreeView1, "Work"), 2), "1/2/2026");
   // Only the "work" entry is in the documents tree: the text entry is in no
   // tree, the entry of a deleted group nowhere.
   EXPECT_EQ(EntryCount(*w.TreeView1), 1);
-  EXPECT_EQ(RootNamed(*w.TreeView1, "work")->childCount(), 1);
-  EXPECT_EQ(RootNamed(*w.TreeView1, "Work")->childCount(), 0);
-  EXPECT_EQ(TTree::Tag(RootNamed(*w.TreeView1, "work")->child(0)), 1);
+  EXPECT_EQ(TTree::ChildCount(RootNamed(*w.TreeView1, "work")), 1);
+  EXPECT_EQ(TTree::ChildCount(RootNamed(*w.TreeView1, "Work")), 0);
+  EXPECT_EQ(TTree::Tag(TTree::Child(RootNamed(*w.TreeView1, "work"), 0)), 1);
   EXPECT_EQ(EntryCount(*w.TreeView2), 3);
   EXPECT_EQ(EntryCount(*w.TreeView4), 1);
   // Three nodes share one icon file: it is loaded once.
   ASSERT_EQ(w.BitmapContainer1.size(), 1u);
   EXPECT_EQ(w.BitmapContainer1[0].Name, plat::FromUtf8(icon_.string()));
   EXPECT_EQ(w.BitmapContainer1[0].Bitmap.Width(), 32);
-  EXPECT_FALSE(EntryWithPath(*w.TreeView2, "/pics/c.png")->icon(0).isNull());
-  EXPECT_TRUE(RootNamed(*w.TreeView2, "Work")->isExpanded());
+  EXPECT_FALSE(TTree::Icon(EntryWithPath(*w.TreeView2, "/pics/c.png")).isNull());
+  EXPECT_TRUE(w.TreeView2->isExpanded(RootNamed(*w.TreeView2, "Work")));
 }
 
 TEST_F(CatalogueTrees, DeleteKeyAsksAndRemovesTheEntryOnlyOnYes) {
@@ -321,7 +348,7 @@ TEST_F(OrganizeWindow, AddingTheCurrentFileFillsTheEntryAndAddsItOnce) {
   EXPECT_EQ(r["Comments"], "report.rtf Comments Here");
   EXPECT_FALSE(r["LastUpdated"].empty());
   // The tree shows it after the window closed.
-  EXPECT_NE(EntryWithPath(*W().TreeView1, "/home/ann/docs/ report.rtf "), nullptr);
+  EXPECT_TRUE(EntryWithPath(*W().TreeView1, "/home/ann/docs/ report.rtf ").isValid());
 }
 
 TEST_F(OrganizeWindow, APictureStoresItsOwnPathAsIconAndIsFoundAgainInEditMode) {
@@ -362,8 +389,8 @@ TEST_F(OrganizeWindow, APictureStoresItsOwnPathAsIconAndIsFoundAgainInEditMode) 
   EXPECT_EQ(rows[0]["Description"], "Our dog");
   EXPECT_EQ(rows[0]["Group"], "Work");
   EXPECT_TRUE(W().Organize1->GRPBOXALB->isEnabled());
-  EXPECT_NE(EntryWithPath(*W().TreeView2, path), nullptr);
-  EXPECT_EQ(EntryWithPath(*W().TreeView2, path)->parent()->text(0), "Work");
+  EXPECT_TRUE(EntryWithPath(*W().TreeView2, path).isValid());
+  EXPECT_EQ(NodeText(EntryWithPath(*W().TreeView2, path).parent(), 0), "Work");
 }
 
 TEST_F(OrganizeWindow, ABlankNewRecordIsNotStored) {
@@ -420,7 +447,7 @@ TEST_F(OrganizeWindow, AGroupInUseCannotBeDeletedAndNoKeepsTheGroup) {
   EXPECT_EQ(W().CMBGROUP->findText("Church"), -1);
   EXPECT_EQ(W().TreeView1->RootCount(), 9);
   // The catalogue's entry is still under its group after the rebuild.
-  EXPECT_NE(EntryWithPath(*W().TreeView1, "/docs/a.rte"), nullptr);
+  EXPECT_TRUE(EntryWithPath(*W().TreeView1, "/docs/a.rte").isValid());
 }
 
 TEST_F(OrganizeWindow, AddAndSaveAGroupStampsItsDate) {
@@ -441,7 +468,7 @@ TEST_F(OrganizeWindow, AddAndSaveAGroupStampsItsDate) {
     EXPECT_FALSE(r["DateCreated"].empty());
   }
   EXPECT_TRUE(found);
-  EXPECT_NE(RootNamed(*W().TreeView2, "Garden"), nullptr);
+  EXPECT_TRUE(RootNamed(*W().TreeView2, "Garden").isValid());
   g.Edit1DblClick();
   EXPECT_EQ(W().HELP_FILE, u"creating_and_using_groups__favor.htm");
 }

@@ -4,8 +4,12 @@
 // at start and restored from a backup folder, each in a process of its own
 // (this program started again for it alone) whose resident peak may rise by
 // at most kPeakPerFileByte times the file's bytes, plus kPeakSlack for the
-// window's own needs. The groups are read at start into three trees and the
-// group chooser, a node in each per group: kPeakPerGroup more for each.
+// window's own needs, the start's window shown and drawn.
+//
+// Then a copy of the groups file that a restore accepts although no user
+// makes it: a genuine header and millions of rows that give the ID alone.
+// The restore and every later start hold it within a bounded peak, or the
+// restore refuses it and changes no file.
 
 #include <malloc.h>
 #include <spawn.h>
@@ -14,19 +18,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QTabWidget>
+
 #include <fcntl.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "PressAsUser.h"
 #include "app/DataFiles.h"
 #include "app/MainWindow.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Tree.h"
 
 extern char** environ;
 
@@ -37,7 +47,6 @@ using plat::UString;
 
 constexpr int64_t kPeakPerFileByte = 8;
 constexpr int64_t kPeakSlack = int64_t{48} << 20;
-constexpr int64_t kPeakPerGroup = int64_t{5} << 10;
 
 struct TSizedKind {
   const char* live;    // in the program folder
@@ -196,9 +205,8 @@ void MakeSizedFile(const fs::path& dir, const TSizedFile& f) {
   ds.SaveToFile(SizedFileOf(dir, f));
 }
 
-int64_t SizedBound(const TSizedFile& f, int64_t bytes, bool atStart) {
-  const bool groups = SizedKinds()[f.kind].dataSet == &app::TDravix1::ClientDataSet3;
-  const int64_t bound = kPeakPerFileByte * bytes + kPeakSlack + (atStart && groups ? kPeakPerGroup * f.rows : 0);
+int64_t SizedBound(int64_t bytes) {
+  const int64_t bound = kPeakPerFileByte * bytes + kPeakSlack;
 #if defined(__SANITIZE_ADDRESS__)
   // The address sanitizer puts a header and guard bytes around each block
   // (a 16-byte block takes 48) and holds freed blocks back in its quarantine
@@ -213,7 +221,7 @@ int64_t SizedBound(const TSizedFile& f, int64_t bytes, bool atStart) {
 // program's empty one; then, read at start, it has every row and nothing is
 // reported. The restore's window comes first, so that what any window needs
 // the first time is not counted as the start's.
-void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f, bool atStart) {
+void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f) {
   const TSizedKind& kind = SizedKinds()[f.kind];
   const fs::path file = SizedFileOf(dir, f);
   const int64_t bytes = static_cast<int64_t>(fs::file_size(file));
@@ -239,18 +247,18 @@ void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f, bool atStart)
     if (kind.dataSet != &app::TDravix1::ClientDataSet7) {
       EXPECT_EQ((run.Main().*kind.dataSet).RecordCount(), f.rows);
     }
-    EXPECT_LE(rise, SizedBound(f, bytes, false)) << (rise >> 20) << " MiB";
+    EXPECT_LE(rise, SizedBound(bytes)) << (rise >> 20) << " MiB";
     EXPECT_TRUE(ReadAll(home / kind.live) == ReadAll(file)) << "the restored file differs from its copy";
     std::cout << "[sizes] restore " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
               << " KiB\n";
   }
-  if (!atStart) return;
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   const fs::path home = FreshDir("sizes-start");
   fs::create_hard_link(file, home / kind.live);
   ::malloc_trim(0);  // what the restore above freed is not counted as room the start takes
   const int64_t before = ResetSizedPeak();
   TProgramRun run(Portable(home));
+  Settle();  // laid out and drawn
   const int64_t rise = SizedStatusBytes("VmHWM:") - before;
   for (const auto& shown : dialogs.Shown) ADD_FAILURE() << plat::ToUtf8(shown.text);
   app::TDravix1& w = run.Main();
@@ -259,9 +267,115 @@ void ReadAndRestoreSized(const fs::path& dir, const TSizedFile& f, bool atStart)
   } else {
     EXPECT_EQ((w.*kind.dataSet).RecordCount(), f.rows);
   }
-  EXPECT_LE(rise, SizedBound(f, bytes, true)) << (rise >> 20) << " MiB";
+  EXPECT_LE(rise, SizedBound(bytes)) << (rise >> 20) << " MiB";
   std::cout << "[sizes] start " << f.What() << ": " << (bytes >> 10) << " KiB, the peak rose by " << (rise >> 10)
             << " KiB\n";
+}
+
+// ---- a groups copy of rows that give the ID alone ----
+
+// Its peak, at the restore and at each start after it: the bound of the
+// restores of copies of empty rows (MainWindowTest), ten times the copy's
+// bytes, and the window's slack.
+int64_t OneFieldBound(int64_t bytes) {
+  const int64_t bound = 10 * bytes + kPeakSlack;
+#if defined(__SANITIZE_ADDRESS__)
+  // A row of this copy is 14 bytes and takes blocks of its own: the
+  // sanitizer's header and guard bytes around each weigh more than for the
+  // files above, and it holds freed blocks back (256 MiB).
+  return 4 * bound + (int64_t{256} << 20);
+#else
+  return bound;
+#endif
+}
+
+// The header of a groups file as the program writes it, then
+// <row ID="1"/> lines up to just under bytes, then the closing tags.
+int64_t WriteOneFieldGroups(const fs::path& path, int64_t bytes) {
+  plat::TClientDataSet empty;
+  empty.FieldDefs() = app::GroupsFields();
+  empty.CreateDataSet();
+  const std::string genuine = empty.DataPacketText();
+  const size_t rowsTag = genuine.find("<rows");
+  const std::string head = genuine.substr(0, genuine.find('>', rowsTag) + 1) + "\n";
+  const std::string tail = "</rows>\n</dataset>\n", row = "<row ID=\"1\"/>\n";
+  const int64_t rows = (bytes - static_cast<int64_t>(head.size() + tail.size())) / static_cast<int64_t>(row.size());
+  std::string block;
+  for (int i = 0; i < 4096; ++i) block += row;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head;
+  for (int64_t left = rows; left > 0; left -= 4096)
+    out.write(block.data(), static_cast<std::streamsize>(row.size() * static_cast<size_t>(std::min<int64_t>(left, 4096))));
+  out << tail;
+  return rows;
+}
+
+std::map<std::string, std::string> LiveDataFiles(const fs::path& home) {
+  std::map<std::string, std::string> files;
+  for (const TSizedKind& kind : SizedKinds())
+    if (fs::exists(home / kind.live)) files[kind.live] = ReadAll(home / kind.live);
+  return files;
+}
+
+// "restore": a first run's folder, then the copy restored through the main
+// window. Either the copy is the live groups file after it, every row read,
+// or the restore says why not and no file changed.
+// "start": a start on that folder, drawn, its groups shown in the trees and
+// the chooser; the files stay as they are.
+void OneFieldGroupsStep(const std::string& what, int64_t bytes, const fs::path& dir) {
+  const fs::path home = dir / "home", safe = dir / "safe", copy = safe / "Groups.CDS";
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  if (what == "onefield-restore") {
+    fs::create_directories(home);
+    fs::create_directories(safe);
+    { TProgramRun first(Portable(home)); }
+    const int64_t rows = WriteOneFieldGroups(copy, bytes);
+    const auto before = LiveDataFiles(home);
+    TProgramRun run(Portable(home));
+    dialogs.Answers = {true, true, true, true, true};
+    run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+    ::malloc_trim(0);
+    const int64_t base = ResetSizedPeak();
+    const std::string refusal = MessageOf([&] { run.Main().RestoreDatabase(); });
+    const int64_t rise = SizedStatusBytes("VmHWM:") - base;
+    EXPECT_LE(rise, OneFieldBound(bytes)) << (rise >> 20) << " MiB";
+    if (refusal.empty()) {
+      EXPECT_EQ(run.Main().ClientDataSet3.RecordCount(), rows);
+      EXPECT_NE(ReadAll(home / "Groups.cds"), before.at("Groups.cds"));  // the copy, as the program writes it
+    } else {
+      EXPECT_NE(refusal.find("Groups"), std::string::npos) << refusal;
+      EXPECT_TRUE(LiveDataFiles(home) == before) << "a refused restore changed a file";
+    }
+    std::ofstream(dir / "rows") << (refusal.empty() ? rows : 0);
+    std::cout << "[sizes] restore of one-field groups, " << rows << " rows, " << (bytes >> 10) << " KiB: "
+              << (refusal.empty() ? "restored" : "refused: " + refusal) << ", the peak rose by " << (rise >> 10)
+              << " KiB\n";
+    return;
+  }
+  int64_t rows = 0;  // 0 when the restore refused the copy
+  std::ifstream(dir / "rows") >> rows;
+  const bool restored = rows > 0;
+  const auto before = LiveDataFiles(home);
+  ::malloc_trim(0);
+  const int64_t base = ResetSizedPeak();
+  {
+    TProgramRun run(Portable(home));
+    Settle();  // laid out and drawn
+    app::TDravix1& w = run.Main();
+    w.TabControl1->setCurrentWidget(w.TabSprdShts);  // the chooser and the third tree
+    Settle();
+    const int64_t rise = SizedStatusBytes("VmHWM:") - base;
+    EXPECT_LE(rise, OneFieldBound(bytes)) << (rise >> 20) << " MiB";
+    for (const auto& shown : dialogs.Shown) ADD_FAILURE() << plat::ToUtf8(shown.text);
+    if (restored) {
+      EXPECT_EQ(w.ClientDataSet3.RecordCount(), rows);
+      EXPECT_EQ(w.CMBGROUP->count(), rows);
+      for (plat::TTree* tree : {w.TreeView1, w.TreeView2, w.TreeView4}) EXPECT_EQ(tree->RootCount(), rows);
+    }
+    std::cout << "[sizes] start after the restore of one-field groups, " << rows << " rows: the peak rose by "
+              << (rise >> 10) << " KiB\n";
+  }
+  EXPECT_TRUE(LiveDataFiles(home) == before) << "the start changed a file";
 }
 
 TEST(DISABLED_DataFileSizesChild, Step) {
@@ -271,11 +385,14 @@ TEST(DISABLED_DataFileSizesChild, Step) {
   std::string what, dir;
   size_t index = 0;
   in >> what >> index >> dir;
+  if (what.rfind("onefield-", 0) == 0) {
+    OneFieldGroupsStep(what, static_cast<int64_t>(index), dir);
+    return;
+  }
   const TSizedFile f = SizedFiles().at(index);
   SCOPED_TRACE(what + " " + f.What());
   if (what == "make") MakeSizedFile(dir, f);
-  else if (what == "use") ReadAndRestoreSized(dir, f, true);
-  else if (what == "restore") ReadAndRestoreSized(dir, f, false);
+  else if (what == "use") ReadAndRestoreSized(dir, f);
   else FAIL() << what;
 }
 
@@ -352,11 +469,8 @@ TEST_P(DataFileSizes, AFileTheProgramWroteIsReadAtStartAndRestoredWithinABounded
   const TSizedFile f = SizedFiles().at(i);
   SCOPED_TRACE(f.What());
   const fs::path dir = FreshDir("sizes");
-  // A million groups would make three million tree nodes at start (some
-  // 4.7 GB): that file is restored only.
-  const bool trees = SizedKinds()[f.kind].dataSet == &app::TDravix1::ClientDataSet3 && f.rows > 100000;
   const std::vector<std::string> make = {"make " + std::to_string(i) + " " + dir.string()};
-  const std::vector<std::string> use = {(trees ? "restore " : "use ") + std::to_string(i) + " " + dir.string()};
+  const std::vector<std::string> use = {"use " + std::to_string(i) + " " + dir.string()};
   ExpectSizedPassed(make, RunSizedChildren(make, dir, 1));
   // A copy larger than 64 MiB is not restored: every file here is below.
   EXPECT_LT(fs::file_size(SizedFileOf(dir, f)), size_t{64} << 20);
@@ -370,4 +484,30 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, DataFileSizes, ::testing::Range(size_t{0}, S
                            std::string kind = SizedKinds()[f.kind].live;
                            kind = kind.substr(0, kind.find('.'));
                            return kind + (f.full ? "FullRows" : "FewestValues") + std::to_string(f.rows);
+                         });
+
+// A groups copy of one-field rows, restored, then the program started on it
+// twice, each step in a child of its own.
+class OneFieldGroupsCopy : public ::testing::TestWithParam<int64_t> {};
+
+TEST_P(OneFieldGroupsCopy, IsRestoredAndStartedWithinABoundedPeakOrRefusedWithNoFileChanged) {
+  const int64_t bytes = GetParam();
+  const fs::path dir = FreshDir("sizes-onefield");
+  const std::string at = " " + std::to_string(bytes) + " " + dir.string();
+  for (const char* step : {"onefield-restore", "onefield-start", "onefield-start"}) {
+    const std::vector<std::string> steps = {step + at};
+    ExpectSizedPassed(steps, RunSizedChildren(steps, dir, 1));
+    if (HasFailure()) break;
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OneFieldGroupsCopy,
+#if defined(__SANITIZE_ADDRESS__)
+                         ::testing::Values(int64_t{4} << 20),
+#else
+                         ::testing::Values(int64_t{4} << 20, (int64_t{64} << 20) - 4096),
+#endif
+                         [](const ::testing::TestParamInfo<int64_t>& info) {
+                           return std::to_string(info.param >> 20) + "MiB";
                          });

@@ -86,13 +86,13 @@ TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
   w.TabControl1->setCurrentWidget(w.TabDocuments);
   Settle();
   plat::TTree& tree = *w.TreeView1;
-  ASSERT_GT(tree.topLevelItemCount(), 0);
-  tree.setCurrentItem(nullptr);
+  ASSERT_GT(tree.RootCount(), 0);
+  tree.SetFocused({});
   Settle();
   QImage shot = tree.viewport()->grab().toImage();
-  for (int i = 0; i < std::min(3, tree.topLevelItemCount()); ++i) {
-    const QRect row = tree.visualItemRect(tree.topLevelItem(i));
-    EXPECT_GE(ContrastIn(shot, row), 4.5) << tree.topLevelItem(i)->text(0).toStdString();
+  for (int i = 0; i < std::min(3, tree.RootCount()); ++i) {
+    const QRect row = tree.visualRect(tree.Root(i));
+    EXPECT_GE(ContrastIn(shot, row), 4.5) << plat::ToUtf8(plat::TTree::Text(tree.Root(i), 0));
   }
 
   // The group window's list.

@@ -15,6 +15,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/TextRows.h"
 #include "platform/ui/Tree.h"
 
 namespace {
@@ -158,23 +159,44 @@ TEST(DatasetModel, AnEditableGridWritesCellsIntoTheirRecords) {
 TEST(Tree, NodesCarryTagsTextsAndKeys) {
   TAppScope scope;
   TTree tree({{{u"Group Name", 100}, {u"Group Description", 150}, {u"Last Updated", 100}}});
-  EXPECT_EQ(tree.headerItem()->text(1), "Group Description");
+  EXPECT_EQ(tree.model()->headerData(1, Qt::Horizontal).toString(), "Group Description");
   EXPECT_EQ(tree.columnWidth(1), 150);
   tree.SetTextColor(0xFF112233u);
-  TTreeNode* group = tree.AddNode(nullptr, {u"Work", u"Office", u""}, 0);
-  TTreeNode* entry = tree.AddNode(group, {u"/a.rte", u"A", u"today"}, 1);
-  EXPECT_EQ(tree.NodeCount(), 2);
+  auto rows = std::make_shared<TTextRows>(3);
+  rows->Append({u"Work", u"Office", u""});
+  rows->Append({u"Home", u"", u"yesterday"});
+  rows->Append({u"Work", u"second of the name", u""});
+  tree.SetRoots(rows, 0);
+  TTreeNode group = tree.FindRoot(u"Work");
+  ASSERT_TRUE(group.isValid());
+  EXPECT_EQ(group.row(), 0);  // the first of its name
+  EXPECT_EQ(TTree::Text(tree.FindRoot(u"Home"), 2), u"yesterday");
+  EXPECT_FALSE(tree.FindRoot(u"work").isValid());
+  TTreeNode entry = tree.AddNode(group, {u"/a.rte", u"A", u"today"}, 1);
+  EXPECT_EQ(tree.NodeCount(), 4);
+  EXPECT_EQ(TTree::ChildCount(group), 1);
   EXPECT_EQ(TTree::Tag(group), 0);
   EXPECT_EQ(TTree::Tag(entry), 1);
   EXPECT_EQ(TTree::Text(entry, 2), u"today");
-  EXPECT_EQ(entry->foreground(0).color().rgba(), 0xFF112233u);
+  EXPECT_EQ(entry.parent(), group);
+  EXPECT_EQ(entry.data(Qt::ForegroundRole).value<QColor>().rgba(), 0xFF112233u);
+  EXPECT_EQ(group.data(Qt::ForegroundRole).value<QColor>().rgba(), 0xFF112233u);
+  // Nodes added in an update are there after it.
+  tree.BeginUpdate();
+  tree.AddNode(tree.FindRoot(u"Home"), {u"/b.rte", u"B", u""}, 1);
+  tree.EndUpdate();
+  EXPECT_EQ(TTree::ChildCount(tree.FindRoot(u"Home")), 1);
   tree.ExpandAll();
-  EXPECT_TRUE(group->isExpanded());
+  EXPECT_TRUE(tree.isExpanded(tree.FindRoot(u"Work")));
+  EXPECT_FALSE(tree.isExpanded(tree.Root(2)));  // nothing under it
   std::vector<int> keys;
   tree.OnKeyDown = [&](int key) { keys.push_back(key); };
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
   QCoreApplication::sendEvent(&tree, &press);
   EXPECT_EQ(keys, std::vector<int>{Qt::Key_Delete});
+  tree.Clear();
+  EXPECT_EQ(tree.NodeCount(), 0);
+  EXPECT_FALSE(tree.Root(0).isValid());
 }
 
 }  // namespace
