@@ -142,6 +142,23 @@ TListLabel ParseFirstListLabel(plat::UStringView label) {
   return asLetter;
 }
 
+plat::UString TLevelCount::Next(int32_t indent, plat::UStringView label, bool kept) {
+  const int32_t level = ListLevelOf(indent, outer_);
+  for (int32_t deeper = level + 1; deeper < 9; ++deeper) runs_[deeper].open = false;
+  TRun& run = runs_[level];
+  if (!run.open) {
+    run = {true, ParseFirstListLabel(label), 0};
+    return plat::UString(label);
+  }
+  ++run.count;
+  const TLabelNumbering n = run.first.Numbering;
+  if (!kept || n == TLabelNumbering::Bullet || n == TLabelNumbering::Text) return plat::UString(label);
+  const bool roman = n == TLabelNumbering::UpperRoman || n == TLabelNumbering::LowerRoman;
+  const TListLabel own = ParseListLabel(label, roman);
+  if (own.Numbering != n) return plat::UString(label);
+  return own.Prefix + NumberText(n, run.first.Value + run.count) + own.Suffix;
+}
+
 int32_t ListLevelOf(int32_t indent, int32_t outerIndent) {
   return std::clamp((indent - outerIndent + 12) / 24, 0, 8);
 }
