@@ -154,7 +154,9 @@ plat::UString TLevelCount::Next(int32_t indent, plat::UStringView label, bool ke
   const TLabelNumbering n = run.first.Numbering;
   if (!kept || n == TLabelNumbering::Bullet || n == TLabelNumbering::Text) return plat::UString(label);
   const bool roman = n == TLabelNumbering::UpperRoman || n == TLabelNumbering::LowerRoman;
-  const TListLabel own = ParseListLabel(label, roman);
+  // An item made by Enter after a kept label holds no text yet: it takes
+  // the text around its level's first label.
+  const TListLabel own = label.empty() ? run.first : ParseListLabel(label, roman);
   if (own.Numbering != n) return plat::UString(label);
   return own.Prefix + NumberText(n, run.first.Value + run.count) + own.Suffix;
 }

@@ -57,7 +57,8 @@ class TLevelCount {
   explicit TLevelCount(int32_t outerIndent) : outer_(outerIndent) {}
   // The label an item at `indent` shows: `label` as it stands, or, for a
   // kept one (`kept`) that is counted as its level's first item is, the
-  // count at its place in that numbering, with its own text around it.
+  // count at its place in that numbering, with its own text around it
+  // (an empty one, an item just made, with the first label's).
   plat::UString Next(int32_t indent, plat::UStringView label, bool kept);
 
  private:

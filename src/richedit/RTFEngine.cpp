@@ -42,14 +42,14 @@ bool IsRoman(TLabelNumbering n) { return n == TLabelNumbering::UpperRoman || n =
 // Whether the labels of a numbering count: numbers, letters, roman numerals.
 bool IsCounted(TLabelNumbering n) { return n != TLabelNumbering::Bullet && n != TLabelNumbering::Text; }
 
-// A link target inside the quotes of a field instruction: a quote or a
-// backslash of the target takes a backslash before it there (as field
-// instructions escape them), and the RTF escapes of its text follow.
+// A link target inside the quotes of a field instruction: a quote would end
+// it, so it is written as a URL writes one (readers take no other escape
+// there); all else stays as it is.
 UString LinkTarget(UStringView link) {
   UString quoted;
   for (char16_t c : link) {
-    if (c == u'"' || c == u'\\') quoted += u'\\';
-    quoted += c;
+    if (c == u'"') quoted += u"%22";
+    else quoted += c;
   }
   return TRTFEngine::NameToRTF(quoted, TRTFEngine::TSemicolon::Keep);
 }

@@ -803,14 +803,10 @@ void TParser::FinishFieldInstruction(const UString& inst) {
   if (h != UString::npos) {
     size_t q = inst.find(u'"', h);
     if (q != UString::npos) {
-      // Inside the quotes a backslash escapes a quote or a backslash; one
-      // before any other character is part of the target (a path written
-      // with single backslashes). An escape such as %22 is the target's own.
-      field.fieldUrl.clear();
-      for (size_t i = q + 1; i < inst.size() && inst[i] != u'"'; ++i) {
-        if (inst[i] == u'\\' && i + 1 < inst.size() && (inst[i + 1] == u'"' || inst[i + 1] == u'\\')) ++i;
-        field.fieldUrl += inst[i];
-      }
+      // The target as written between the quotes: an escape such as %22
+      // is the target's own.
+      size_t q2 = inst.find(u'"', q + 1);
+      field.fieldUrl = inst.substr(q + 1, q2 == UString::npos ? UString::npos : q2 - q - 1);
     } else {
       UString rest = plat::Trim(UStringView(inst).substr(h + 9));
       field.fieldUrl = rest.substr(0, rest.find(u' '));
