@@ -527,11 +527,8 @@ TEST(LinkTargets, KeepTheirBytesThroughEveryReaderAndWriter) {
     const fs::path asRtf = dir.File(source + "_saved.rtf"), asHtml = dir.File(source + "_saved.html");
     rtfIO.Save(asRtf);
     htmlIO.Save(asHtml);
-    std::vector<std::string> inRtf, office;
-    for (const auto& t : original) {
-      inRtf.push_back(InRtf(t));
-      office.push_back(AsOfficeHolds(t));
-    }
+    std::vector<std::string> office;
+    for (const auto& t : original) office.push_back(AsOfficeHolds(t));
     for (const bool rtfFile : {true, false}) {
       test::ViewEditor back(nullptr, 2000, 2000);
       TDvxRichEditorRTFIO r;
@@ -540,7 +537,7 @@ TEST(LinkTargets, KeepTheirBytesThroughEveryReaderAndWriter) {
       h.SetRichEditor(&back);
       if (rtfFile) r.Load(asRtf);
       else h.Load(asHtml);
-      EXPECT_EQ(EditorLinks(back), rtfFile ? inRtf : original) << (rtfFile ? "our RTF" : "our HTML");
+      EXPECT_EQ(EditorLinks(back), original) << (rtfFile ? "our RTF" : "our HTML");
       saved.push_back(rtfFile ? asRtf : asHtml);
       savedHold.push_back(office);
     }
