@@ -205,6 +205,32 @@ std::vector<TParagraph> AsExported(std::vector<TParagraph> ps) {
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// The documents tab's open and save of an RTF or HTML file, by its
+// extension, through the components it calls.
+void OpenAsTheTab(TDvxRichEditorBase& ed, const fs::path& file) {
+  if (file.extension() == ".rtf") {
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&ed);
+    io.Load(file);
+  } else {
+    TDvxRichEditorHTMLIO io;
+    io.SetRichEditor(&ed);
+    io.Load(file);
+  }
+}
+
+void SaveAsTheTab(TDvxRichEditorBase& ed, const fs::path& file) {
+  if (file.extension() == ".rtf") {
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&ed);
+    io.Save(file);
+  } else {
+    TDvxRichEditorHTMLIO io;
+    io.SetRichEditor(&ed);
+    io.Save(file);
+  }
+}
+
 void LoadFile(test::ViewEditor& ed, const std::string& name) {
   const std::string bytes = test::ReadFileText(kData + name);
   if (name.ends_with(".html")) {
@@ -346,17 +372,9 @@ TEST_P(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThe
   const UString html = ed.ContentAsHTML(u"");
   // The files the documents tab writes, through the components it calls;
   // LibreOffice reads these.
-  sources.push_back(dir.File(d.name + "_rtf.rtf"));
-  {
-    TDvxRichEditorRTFIO io;
-    io.SetRichEditor(&ed);
-    io.Save(sources.back());
-  }
-  sources.push_back(dir.File(d.name + "_html.html"));
-  {
-    TDvxRichEditorHTMLIO io;
-    io.SetRichEditor(&ed);
-    io.Save(sources.back());
+  for (const char* kind : {"_rtf.rtf", "_html.html"}) {
+    sources.push_back(dir.File(d.name + kind));
+    SaveAsTheTab(ed, sources.back());
   }
   // Opened as the tab opens them, saved again and opened again: each time
   // the document the editor showed.
@@ -365,12 +383,7 @@ TEST_P(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThe
     fs::path file = sources[asRtf ? 0 : 1];
     for (int round = 1; round <= 2; ++round) {
       test::ViewEditor back(nullptr, 6000, 20000);
-      TDvxRichEditorRTFIO rtfIO;
-      TDvxRichEditorHTMLIO htmlIO;
-      rtfIO.SetRichEditor(&back);
-      htmlIO.SetRichEditor(&back);
-      if (asRtf) rtfIO.Load(file);
-      else htmlIO.Load(file);
+      OpenAsTheTab(back, file);
       back.ContentHeight();
       const std::string trace = std::string(asRtf ? "the tab's RTF" : "the tab's HTML") + ", round " +
                                 std::to_string(round);
@@ -380,8 +393,7 @@ TEST_P(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThe
         EXPECT_EQ(Difference(HtmlCarried(ShownParagraphs(back)), HtmlCarried(expected)), "") << trace;
       }
       file = dir.File(d.name + "_again" + std::to_string(round) + (asRtf ? ".rtf" : ".html"));
-      if (asRtf) rtfIO.Save(file);
-      else htmlIO.Save(file);
+      SaveAsTheTab(back, file);
     }
   }
 
@@ -456,12 +468,9 @@ const TLinkCase kLinkCases[] = {
     {"mailto:a.b@x.org?subject=Hello%20there&body=a%2Bb", true},
 };
 
-// What our RTF holds of a target: a quote as a URL writes it.
-std::string InRtf(const std::string& target) { return std::regex_replace(target, std::regex("\""), "%22"); }
-
 // LibreOffice holds every URL it reads with blanks and quotes escaped.
 std::string AsOfficeHolds(const std::string& target) {
-  return std::regex_replace(InRtf(target), std::regex(" "), "%20");
+  return std::regex_replace(std::regex_replace(target, std::regex("\""), "%22"), std::regex(" "), "%20");
 }
 
 std::vector<std::string> EditorLinks(const TDvxRichEditorBase& ed) { return Links(test::ParagraphsOf(ed)); }
@@ -517,26 +526,16 @@ TEST(LinkTargets, KeepTheirBytesThroughEveryReaderAndWriter) {
     const std::string source = pageSource ? "page" : "rtf";
     SCOPED_TRACE(source);
     test::ViewEditor ed(nullptr, 2000, 2000);
-    TDvxRichEditorRTFIO rtfIO;
-    TDvxRichEditorHTMLIO htmlIO;
-    rtfIO.SetRichEditor(&ed);
-    htmlIO.SetRichEditor(&ed);
-    if (pageSource) htmlIO.Load(dir.File("source.html"));
-    else rtfIO.Load(dir.File("source.rtf"));
+    OpenAsTheTab(ed, dir.File(pageSource ? "source.html" : "source.rtf"));
     EXPECT_EQ(EditorLinks(ed), original) << "read";
     const fs::path asRtf = dir.File(source + "_saved.rtf"), asHtml = dir.File(source + "_saved.html");
-    rtfIO.Save(asRtf);
-    htmlIO.Save(asHtml);
+    SaveAsTheTab(ed, asRtf);
+    SaveAsTheTab(ed, asHtml);
     std::vector<std::string> office;
     for (const auto& t : original) office.push_back(AsOfficeHolds(t));
     for (const bool rtfFile : {true, false}) {
       test::ViewEditor back(nullptr, 2000, 2000);
-      TDvxRichEditorRTFIO r;
-      TDvxRichEditorHTMLIO h;
-      r.SetRichEditor(&back);
-      h.SetRichEditor(&back);
-      if (rtfFile) r.Load(asRtf);
-      else h.Load(asHtml);
+      OpenAsTheTab(back, rtfFile ? asRtf : asHtml);
       EXPECT_EQ(EditorLinks(back), original) << (rtfFile ? "our RTF" : "our HTML");
       saved.push_back(rtfFile ? asRtf : asHtml);
       savedHold.push_back(office);
