@@ -414,11 +414,15 @@ bool TDvxRichEditorBase::NumberListOnFrom(int32_t xi, TListChanges& changes, int
   const auto& at = listMarks_.At;
   if (k < 0 || at[static_cast<size_t>(k)].first != p || before->Index < 0 || before->Index > k) return false;
   const int32_t first = k - before->Index;
+  // A label kept from a file counts by level with the items about it: a
+  // list that holds one is numbered whole (below, the items after p).
+  if (countKeptLabels_ && before->Type == TBulletType::btCustom) return false;
   for (int32_t j = k - 1; j >= first; --j) {
     const TREElement* mark = at[static_cast<size_t>(j)].second;
     if (mark->ListRole() != TRole::Item || static_cast<const TBulletElement*>(mark)->Index != j - first ||
         mark->BulletIndent != column || mark->Indent == 0)
       return false;
+    if (countKeptLabels_ && static_cast<const TBulletElement*>(mark)->Type == TBulletType::btCustom) return false;
   }
   // The elements from the start to the first item are in the column too.
   bool started = false;
@@ -440,8 +444,6 @@ bool TDvxRichEditorBase::NumberListOnFrom(int32_t xi, TListChanges& changes, int
     TREElement* y = ElementAt(i);
     if (y->Indent == 0) return false;
     if (y->ListRole() != TRole::Item) continue;
-    // A label kept from a file counts with the items of its level before
-    // it: the whole list is numbered.
     if (countKeptLabels_ && static_cast<TBulletElement*>(y)->Type == TBulletType::btCustom) return false;
     const int32_t w = NumberItem(i, n++, changes);
     if (w + 20 > kBulletColumn) running = w + 20;

@@ -158,7 +158,15 @@ plat::UString TLevelCount::Next(int32_t indent, plat::UStringView label, bool ke
   // the text around its level's first label.
   const TListLabel own = label.empty() ? run.first : ParseListLabel(label, roman);
   if (own.Numbering != n) return plat::UString(label);
-  return own.Prefix + NumberText(n, run.first.Value + run.count) + own.Suffix;
+  // One off the count is what an item put in or taken out before it left;
+  // further off, the label is a value of its own (an item value of a page,
+  // a list restarted): the level counts on from it.
+  const int32_t count = run.first.Value + run.count;
+  if (!label.empty() && (own.Value > count + 1 || own.Value < count - 1)) {
+    run = {true, own, 0};
+    return plat::UString(label);
+  }
+  return own.Prefix + NumberText(n, count) + own.Suffix;
 }
 
 int32_t ListLevelOf(int32_t indent, int32_t outerIndent) {

@@ -56,9 +56,10 @@ class TLevelCount {
  public:
   explicit TLevelCount(int32_t outerIndent) : outer_(outerIndent) {}
   // The label an item at `indent` shows: `label` as it stands, or, for a
-  // kept one (`kept`) that is counted as its level's first item is, the
-  // count at its place in that numbering, with its own text around it
-  // (an empty one, an item just made, with the first label's).
+  // kept one (`kept`) that is counted as its level's first item is and
+  // stands one off the count at most, the count at its place in that
+  // numbering, with its own text around it (an empty one, an item just
+  // made, with the first label's). One further off starts the count anew.
   plat::UString Next(int32_t indent, plat::UStringView label, bool kept);
 
  private:

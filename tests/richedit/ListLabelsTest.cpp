@@ -446,6 +446,31 @@ TEST_F(ListLabels, KeysBeforeANestedListLeaveEveryLabelAFreshCount) {
       reader.Load(saved);
       EXPECT_EQ(ParagraphsOf(again), ParagraphsOf(ed)) << "the saved RTF opened again";
     }
+  // A page's item values stay values of their own: Enter and a word after
+  // "seven" (its value 7, a list nested in it) counts the new item and
+  // "eight" on from 7.
+  {
+    ListEditor ed(nullptr, 800, 1000);
+    TDvxRichEditorHTMLIO html;
+    html.SetRichEditor(&ed);
+    html.Load(kListsData + "documents/list_value_nested.html");
+    ed.ResetUndoRedo();
+    ed.ContentHeight();
+    int32_t at = -1;
+    for (int32_t i = 0; i < ed.ElementCount(); ++i)
+      if (plat::ToUtf8(ed.ElementAt(i)->Text) == "seven") at = i;
+    ASSERT_GE(at, 1);
+    ed.SetCaret(ed.ElementAt(at), 5);
+    ed.CaretToSelection();
+    ed.ArmUndo();
+    LlKey(ed, vk::Return);
+    for (char16_t c : std::u16string(u"new")) LlKey(ed, c, c);
+    ed.ContentHeight();
+    std::vector<std::string> labels;
+    for (const TParagraph& p : ParagraphsOf(ed))
+      if (p.level >= 0) labels.push_back(std::to_string(p.level) + " " + p.label + " " + p.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"0 1. one", "0 7. seven", "0 8. new", "1 1. in", "0 9. eight"}));
+  }
   std::filesystem::remove_all(dir);
 }
 
