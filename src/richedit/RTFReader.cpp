@@ -185,7 +185,7 @@ class TParser {
   TPictInfo pict_;
   UString fieldText_;
   // Where in the field instruction a %22 that our writer wrote for a quote
-  // ends (a {\*\dvxquote} group after it).
+  // ends (a {\*\dvxquote} group after it), in ascending order.
   std::vector<size_t> quoteEnds_;
   UString shapeProperty_;  // name of the shape property being read
   // The picture fill of the shape being read: it stands for the shape only
@@ -821,7 +821,7 @@ void TParser::FinishFieldInstruction(const UString& inst) {
       field.fieldUrl.clear();
       for (size_t i = q + 1; i < inst.size() && inst[i] != u'"'; ++i) {
         if (UStringView(inst).substr(i, 3) == u"%22" &&
-            std::find(quoteEnds_.begin(), quoteEnds_.end(), i + 3) != quoteEnds_.end()) {
+            std::binary_search(quoteEnds_.begin(), quoteEnds_.end(), i + 3)) {
           field.fieldUrl += u'"';
           i += 2;
         } else {
