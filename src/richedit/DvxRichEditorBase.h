@@ -806,6 +806,10 @@ class TDvxRichEditorBase {
   // and text (0 for none), in slots the digest picks; made when a label is
   // first measured.
   std::vector<std::pair<uint64_t, int32_t>> labelWidths_;
+  // Set while the lists about an edit are numbered again: labels kept from
+  // a file are then counted by level too (TLevelCount); a file's own are
+  // shown as it wrote them.
+  bool countKeptLabels_ = false;
   // count elements were put in at index (already in the list).
   void ListMarksInserted(int32_t index, int32_t count);
   // count elements were taken out at index (already gone from the list).

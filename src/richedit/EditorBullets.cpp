@@ -1,8 +1,10 @@
 // List numbering, bullet measuring and list repair.
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/Math.h"
@@ -320,13 +322,36 @@ int32_t TDvxRichEditorBase::NumberItem(int32_t i, int32_t n, TListChanges& chang
 
 void TDvxRichEditorBase::NumberList(int32_t s, int32_t e, TListChanges& changes) {
   using TRole = TREElement::TListRole;
+  // After an edit, labels kept from a file count by level: from the
+  // indent of the list's outermost items.
+  std::optional<TLevelCount> count;
+  if (countKeptLabels_) {
+    int32_t outer = INT32_MAX;
+    bool kept = false;
+    for (int32_t i = s; i < e; ++i)
+      if (const auto* b = dynamic_cast<const TBulletElement*>(ElementAt(i))) {
+        outer = std::min(outer, b->Indent);
+        kept = kept || b->Type == TBulletType::btCustom;
+      }
+    if (kept) count.emplace(outer);
+  }
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);
     const TRole role = y->ListRole();
     if (role == TRole::Start) startIndent = static_cast<TBulletStart*>(y)->StartIndent;
     if (role == TRole::Item) {
+      auto* b = static_cast<TBulletElement*>(y);
+      const bool kept = b->Type == TBulletType::btCustom;
+      if (count && kept) {
+        UString label = count->Next(b->Indent, b->Bullet, true);
+        if (label != b->Bullet) {
+          b->Bullet = std::move(label);
+          changes.Note(i, true);
+        }
+      }
       const int32_t w = NumberItem(i, n++, changes);
+      if (count && !kept) count->Next(b->Indent, BulletLabelText(*b), false);
       if (w + 20 > kBulletColumn) column = w + 20;
     }
     if (y->Indent == 0) {
@@ -389,11 +414,15 @@ bool TDvxRichEditorBase::NumberListOnFrom(int32_t xi, TListChanges& changes, int
   const auto& at = listMarks_.At;
   if (k < 0 || at[static_cast<size_t>(k)].first != p || before->Index < 0 || before->Index > k) return false;
   const int32_t first = k - before->Index;
+  // A label kept from a file counts by level with the items about it: a
+  // list that holds one is numbered whole (below, the items after p).
+  if (countKeptLabels_ && before->Type == TBulletType::btCustom) return false;
   for (int32_t j = k - 1; j >= first; --j) {
     const TREElement* mark = at[static_cast<size_t>(j)].second;
     if (mark->ListRole() != TRole::Item || static_cast<const TBulletElement*>(mark)->Index != j - first ||
         mark->BulletIndent != column || mark->Indent == 0)
       return false;
+    if (countKeptLabels_ && static_cast<const TBulletElement*>(mark)->Type == TBulletType::btCustom) return false;
   }
   // The elements from the start to the first item are in the column too.
   bool started = false;
@@ -415,6 +444,7 @@ bool TDvxRichEditorBase::NumberListOnFrom(int32_t xi, TListChanges& changes, int
     TREElement* y = ElementAt(i);
     if (y->Indent == 0) return false;
     if (y->ListRole() != TRole::Item) continue;
+    if (countKeptLabels_ && static_cast<TBulletElement*>(y)->Type == TBulletType::btCustom) return false;
     const int32_t w = NumberItem(i, n++, changes);
     if (w + 20 > kBulletColumn) running = w + 20;
     // A label without room moves the whole list.
@@ -478,6 +508,18 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
   // the edit found them: the first item counts on from the item mark
   // before it. Past the span, the walk ends at the first item whose number
   // is right: the items after it are as they were.
+  //
+  // The numbers count every item of a list, and labels kept from a file
+  // count by level: past the span, items nested deeper than the span's
+  // go on the walk whatever their numbers (the items of the span's level
+  // after them may be wrong), and a kept label has its list numbered.
+  const bool counting = countKeptLabels_;
+  countKeptLabels_ = true;
+  struct TRestore {
+    bool& flag;
+    bool value;
+    ~TRestore() { flag = value; }
+  } restore{countKeptLabels_, counting};
   const auto& marks = listMarks_.At;
   const int32_t k0 = std::max(ListMarkAtOrBefore(from), 0);
   auto startedBetween = [this](int32_t after, int32_t at) {
@@ -494,6 +536,7 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
   }
   TREElement* listFirst = nullptr;
   bool stale = false;
+  int32_t spanIndent = INT32_MAX;  // the smallest indent of the span's items
   auto finish = [&] {
     if (listFirst && stale) UpdateBulletList(listFirst);
     listFirst = nullptr;
@@ -514,10 +557,13 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
     const bool started = previous >= 0 && startedBetween(previous, at);
     if (started) finish();
     if (!listFirst) listFirst = const_cast<TREElement*>(mark);
-    if (static_cast<const TBulletElement*>(mark)->Index != n) stale = true;
-    // Past the span: with this item's number right the items after it
-    // are as they were; a wrong one is numbered with the rest of its list.
-    if (past) break;
+    const auto* item = static_cast<const TBulletElement*>(mark);
+    if (item->Index != n || item->Type == TBulletType::btCustom) stale = true;
+    // Past the span: with the number of an item of the span's level right
+    // the items after it are as they were; a wrong one, or a kept label,
+    // is numbered with the rest of its list.
+    if (past && (item->Indent <= spanIndent || stale)) break;
+    if (!past) spanIndent = std::min(spanIndent, item->Indent);
     ++n;
     previous = at;
   }

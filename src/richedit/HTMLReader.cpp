@@ -436,10 +436,8 @@ class THTMLReader {
       background_ = savedBackground_;
     } else if (n == u"A") {
       const UString* href = t.Find(u"HREF");
+      // The target as written: an escape such as %20 is part of it.
       linkUrl_ = href ? DecodeHTMLAttribute(*href) : UString();
-      // Our writer writes a space in a target as a URL writes it.
-      for (size_t at = linkUrl_.find(u"%20"); at != UString::npos; at = linkUrl_.find(u"%20", at + 1))
-        linkUrl_.replace(at, 3, u" ");
       linkPending_ = !linkUrl_.empty();
       linkStart_ = -1;
       newRun_ = true;

@@ -83,9 +83,9 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
     }
   };
   auto linkTag = [](const UString& link) {
-    UString url;
-    for (char16_t c : link) url += c == u' ' ? UString(u"%20") : UString(1, c);
-    return u"<A href=\"" + EscapeHTMLAttribute(url) + u"\">";
+    // The target as it stands: the attribute's quotes hold blanks, and
+    // what else the page needs is a reference.
+    return u"<A href=\"" + EscapeHTMLAttribute(link) + u"\">";
   };
   auto closeParagraph = [&] {
     if (paragraphOpen) out += u"</P>";

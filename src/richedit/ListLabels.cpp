@@ -142,6 +142,33 @@ TListLabel ParseFirstListLabel(plat::UStringView label) {
   return asLetter;
 }
 
+plat::UString TLevelCount::Next(int32_t indent, plat::UStringView label, bool kept) {
+  const int32_t level = ListLevelOf(indent, outer_);
+  for (int32_t deeper = level + 1; deeper < 9; ++deeper) runs_[deeper].open = false;
+  TRun& run = runs_[level];
+  if (!run.open) {
+    run = {true, ParseFirstListLabel(label), 0};
+    return plat::UString(label);
+  }
+  ++run.count;
+  const TLabelNumbering n = run.first.Numbering;
+  if (!kept || n == TLabelNumbering::Bullet || n == TLabelNumbering::Text) return plat::UString(label);
+  const bool roman = n == TLabelNumbering::UpperRoman || n == TLabelNumbering::LowerRoman;
+  // An item made by Enter after a kept label holds no text yet: it takes
+  // the text around its level's first label.
+  const TListLabel own = label.empty() ? run.first : ParseListLabel(label, roman);
+  if (own.Numbering != n) return plat::UString(label);
+  // One off the count is what an item put in or taken out before it left;
+  // further off, the label is a value of its own (an item value of a page,
+  // a list restarted): the level counts on from it.
+  const int32_t count = run.first.Value + run.count;
+  if (!label.empty() && (own.Value > count + 1 || own.Value < count - 1)) {
+    run = {true, own, 0};
+    return plat::UString(label);
+  }
+  return own.Prefix + NumberText(n, count) + own.Suffix;
+}
+
 int32_t ListLevelOf(int32_t indent, int32_t outerIndent) {
   return std::clamp((indent - outerIndent + 12) / 24, 0, 8);
 }

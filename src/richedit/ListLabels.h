@@ -47,4 +47,29 @@ int32_t ListLevelOf(int32_t indent, int32_t outerIndent);
 // list end; its outermost items are those with the smallest indent.
 std::vector<int32_t> ListItemLevels(const std::vector<TREElement*>& elements);
 
+// Labels kept as another program wrote them ("3.", "b)", "(IV)") counted
+// again after an edit, each level of a list on its own: an item of a level
+// counts on from the level's first item after the last item of a shallower
+// level, whatever deeper items stand between. Fed the list's items in
+// order.
+class TLevelCount {
+ public:
+  explicit TLevelCount(int32_t outerIndent) : outer_(outerIndent) {}
+  // The label an item at `indent` shows: `label` as it stands, or, for a
+  // kept one (`kept`) that is counted as its level's first item is and
+  // stands one off the count at most, the count at its place in that
+  // numbering, with its own text around it (an empty one, an item just
+  // made, with the first label's). One further off starts the count anew.
+  plat::UString Next(int32_t indent, plat::UStringView label, bool kept);
+
+ private:
+  struct TRun {
+    bool open = false;
+    TListLabel first;
+    int32_t count = 0;
+  };
+  int32_t outer_;
+  TRun runs_[9];
+};
+
 }  // namespace richedit

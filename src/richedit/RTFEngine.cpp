@@ -43,14 +43,20 @@ bool IsRoman(TLabelNumbering n) { return n == TLabelNumbering::UpperRoman || n =
 bool IsCounted(TLabelNumbering n) { return n != TLabelNumbering::Bullet && n != TLabelNumbering::Text; }
 
 // A link target inside the quotes of a field instruction: a quote would end
-// it, so it is written as a URL writes one.
+// it, so it is written as a URL writes one (readers take no other escape
+// there), marked by a group other readers skip, so that our reader tells
+// it from a %22 of the target's own; all else stays as it is.
 UString LinkTarget(UStringView link) {
-  UString quoted;
-  for (char16_t c : link) {
-    if (c == u'"') quoted += u"%22";
-    else quoted += c;
+  UString out;
+  size_t from = 0;
+  for (size_t at = link.find(u'"'); from <= link.size(); at = link.find(u'"', from)) {
+    out += TRTFEngine::NameToRTF(link.substr(from, at == UStringView::npos ? UStringView::npos : at - from),
+                                 TRTFEngine::TSemicolon::Keep);
+    if (at == UStringView::npos) break;
+    out += u"%22{\\*\\dvxquote}";
+    from = at + 1;
   }
-  return TRTFEngine::NameToRTF(quoted, TRTFEngine::TSemicolon::Keep);
+  return out;
 }
 
 }  // namespace

@@ -184,6 +184,9 @@ class TParser {
   // Pictures and field instructions in progress.
   TPictInfo pict_;
   UString fieldText_;
+  // Where in the field instruction a %22 that our writer wrote for a quote
+  // ends (a {\*\dvxquote} group after it), in ascending order.
+  std::vector<size_t> quoteEnds_;
   UString shapeProperty_;  // name of the shape property being read
   // The picture fill of the shape being read: it stands for the shape only
   // when the shape has no picture of its own.
@@ -375,7 +378,17 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     if (w == "pict") { s.dest = TDest::Pict; pict_ = TPictInfo{}; return; }
     if (w == "shp") { s.shape = static_cast<int32_t>(stack_.size() - 1); return; }
     if (w == "shpinst" && s.shape >= 0) { s.dest = TDest::ShapeInst; return; }
-    if (w == "fldinst") { s.dest = TDest::FldInst; fieldText_.clear(); return; }
+    if (w == "fldinst") {
+      s.dest = TDest::FldInst;
+      fieldText_.clear();
+      quoteEnds_.clear();
+      return;
+    }
+    if (w == "dvxquote" && starred && s.dest == TDest::FldInst) {
+      quoteEnds_.push_back(fieldText_.size());
+      s.dest = TDest::Skip;
+      return;
+    }
     if (w == "fldrslt") {
       if (!stack_.empty() && stack_.size() >= 2 && stack_[stack_.size() - 2].fieldSymbol) s.dest = TDest::Skip;
       else if (stack_.size() >= 2) s.url = stack_[stack_.size() - 2].fieldUrl;
@@ -803,12 +816,18 @@ void TParser::FinishFieldInstruction(const UString& inst) {
   if (h != UString::npos) {
     size_t q = inst.find(u'"', h);
     if (q != UString::npos) {
-      size_t q2 = inst.find(u'"', q + 1);
-      field.fieldUrl = inst.substr(q + 1, q2 == UString::npos ? UString::npos : q2 - q - 1);
-      // A quote cannot stand inside the quotes: writers (ours among them)
-      // write it as a URL writes it.
-      for (size_t at = field.fieldUrl.find(u"%22"); at != UString::npos; at = field.fieldUrl.find(u"%22", at + 1))
-        field.fieldUrl.replace(at, 3, u"\"");
+      // The target as written between the quotes: an escape such as %22
+      // is the target's own, but for the quotes our writer marked.
+      field.fieldUrl.clear();
+      for (size_t i = q + 1; i < inst.size() && inst[i] != u'"'; ++i) {
+        if (UStringView(inst).substr(i, 3) == u"%22" &&
+            std::binary_search(quoteEnds_.begin(), quoteEnds_.end(), i + 3)) {
+          field.fieldUrl += u'"';
+          i += 2;
+        } else {
+          field.fieldUrl += inst[i];
+        }
+      }
     } else {
       UString rest = plat::Trim(UStringView(inst).substr(h + 9));
       field.fieldUrl = rest.substr(0, rest.find(u' '));

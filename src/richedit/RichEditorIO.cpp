@@ -97,27 +97,15 @@ void TDvxRichEditorRTFIO::Save(const std::filesystem::path& fileName) {
 void TDvxRichEditorRTFIO::Load(const std::filesystem::path& fileName) {
   if (!editor_) throw plat::Exception(kNoRtfEditor);
   const std::string bytes = AsString(plat::ReadFileBytes(fileName));
-  UString lines;
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xEF\xBB\xBF"))
-    lines = DecodeHTMLBytes(bytes);
-  else
-    lines = plat::FromAnsi(bytes);
-  // A line that does not begin with a backslash gets a carriage return in
-  // front; a backslash that ends a source line marks a line break.
+  // The text goes to the reader as the file holds it: line ends between
+  // words are no text of RTF, and a backslash that ends a line is a
+  // paragraph mark (the reader reads both so; our writer ends list items
+  // that way).
   UString rtf;
-  size_t start = 0;
-  while (start <= lines.size()) {
-    size_t end = lines.find_first_of(u"\r\n", start);
-    if (end == UString::npos) end = lines.size();
-    const UStringView line = UStringView(lines).substr(start, end - start);
-    if (!line.empty()) {
-      if (line.front() != u'\\') rtf += u'\r';
-      rtf += line;
-      if (line.back() == u'\\') rtf += u"line";
-    }
-    if (end == lines.size()) break;
-    start = end + (lines[end] == u'\r' && end + 1 < lines.size() && lines[end + 1] == u'\n' ? 2 : 1);
-  }
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xEF\xBB\xBF"))
+    rtf = DecodeHTMLBytes(bytes);
+  else
+    rtf = plat::FromAnsi(bytes);
   editor_->BeginUpdate();
   try {
     editor_->InsertAsRTF(rtf);

@@ -32,6 +32,7 @@
 #include "PressAsUser.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
+#include "richedit/ListLabels.h"
 #include "richedit/RichEditorPDFIO.h"
 #include "richedit/RichEditorWidget.h"
 
@@ -754,3 +755,40 @@ TEST(DocumentStatus, TheBarShowsTheFileOfTheTabInFront) {
 }
 
 }  // namespace
+
+// doc_lists.rtf opened in the documents tab, saved as RTF and opened again:
+// every item keeps its level and label (the open made a line break of the
+// backslash that ends each saved item, and the levels moved by an item).
+TEST(DocumentSave, ListsSavedAsRtfOpenWithTheirLevels) {
+  const fs::path dir = FreshDir("lists-save-as");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  const fs::path opened = dir / "doc_lists.rtf", saved = dir / "rt_doc_lists.rtf";
+  fs::copy_file(fs::path(DVX_TEST_DATA_DIR) / "richedit" / "documents" / "doc_lists.rtf", opened);
+  auto& dialogs = ScriptDialogs();
+  auto items = [&] {
+    richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
+    std::vector<richedit::TREElement*> elements;
+    for (const auto& e : ed.Elements()) elements.push_back(e.get());
+    const std::vector<int32_t> levels = richedit::ListItemLevels(elements);
+    std::vector<std::string> out;
+    for (size_t k = 0; k + 1 < elements.size(); ++k)
+      if (const auto* b = dynamic_cast<const richedit::TBulletElement*>(elements[k]))
+        out.push_back(std::to_string(levels[k]) + " " + plat::ToUtf8(richedit::BulletLabelText(*b)) + " " +
+                      plat::ToUtf8(elements[k + 1]->Text));
+    return out;
+  };
+  dialogs.Paths.push_back(opened);
+  ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCOpenBtn));
+  const std::vector<std::string> shown = items();
+  ASSERT_GE(shown.size(), 20u);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    dialogs.Paths.push_back(saved);
+    ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCSaveBtn));
+    ASSERT_TRUE(fs::exists(saved));
+    dialogs.Paths.push_back(saved);
+    ASSERT_TRUE(PressAsUser(w.DocumentsTab().DCOpenBtn));
+    EXPECT_EQ(items(), shown);
+  }
+}

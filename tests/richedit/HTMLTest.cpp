@@ -119,13 +119,13 @@ TEST(HTMLWriter, EdgeCases) {
          static_cast<TTextElement*>(AddRun(ed, u"b"))->Error = true;  // not written
        },
        false, "<FONT color=\"#000000\">a</FONT><FONT color=\"#000000\">b</FONT>"},
-      {"link over two runs, space as %20",
+      {"link over two runs, the target as it stands",
        [](TDvxRichEditorBase& ed) {
          AddRun(ed, u"a")->SetURL(u"http://x/a b?q=1&r=\"2\"");
          AddRun(ed, u"b", TFontStyles::fsBold)->SetURL(u"http://x/a b?q=1&r=\"2\"");
        },
        false,
-       "<A href=\"http://x/a%20b?q=1&amp;r=&quot;2&quot;\"><FONT color=\"#000000\">a</FONT><B><FONT "
+       "<A href=\"http://x/a b?q=1&amp;r=&quot;2&quot;\"><FONT color=\"#000000\">a</FONT><B><FONT "
        "color=\"#000000\">b</FONT></B></A>"},
       {"merge field without markers", [](TDvxRichEditorBase& ed) { AddRun(ed, u"Name")->SetMergeRef(u"Name"); }, false,
        "<FONT color=\"#000000\">Name</FONT>"},
@@ -512,7 +512,7 @@ TEST(HTMLIO, EdgeCases) {
   } catch (const plat::Exception& e) {
     EXPECT_STREQ(e.what(), "No rich editor assigned");
   }
-  // RTF lines ending in a backslash are line breaks; the load goes in at
+  // A backslash that ends an RTF line is a paragraph mark; the load goes in at
   // the caret and keeps the text.
   TDvxRichEditorBase ed;
   TREElement* r = ed.AddText(u"keep");

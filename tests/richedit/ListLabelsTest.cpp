@@ -5,6 +5,10 @@
 // editor shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -297,4 +301,177 @@ TEST_F(ListLabels, KeysInALongListNumberOnFromTheItemsBefore) {
 }
 
 }  // namespace
+}  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// A list nested three deep as another program writes it: each level's
+// labels of its own kind, kept as written.
+const char kThreeDeep[] =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Before.\\par\r\n"
+    "\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}One\\par\r\n"
+    "\\pard\\ls1\\ilvl1{\\listtext a)\\tab}One a\\par\r\n"
+    "\\pard\\ls1\\ilvl2{\\listtext i.\\tab}One a i\\par\r\n"
+    "\\pard\\ls1\\ilvl2{\\listtext ii.\\tab}One a ii\\par\r\n"
+    "\\pard\\ls1\\ilvl1{\\listtext b)\\tab}One b\\par\r\n"
+    "\\pard\\ls1\\ilvl0{\\listtext 2.\\tab}Two\\par\r\n"
+    "\\pard\\ls1\\ilvl0{\\listtext 3.\\tab}Three\\par\r\n"
+    "\\pard After.\\par}";
+
+// Each list's labels counted afresh: a level's items count on from its
+// first item after the last item of a shallower level, the deeper items
+// between them left out; the first item of a run gives the kind of number
+// and the text around it. Empty where every label is that count.
+std::string LabelsNotCountedAfresh(const TDvxRichEditorBase& ed) {
+  std::vector<TREElement*> elements;
+  for (const auto& e : ed.Elements()) elements.push_back(e.get());
+  const std::vector<int32_t> levels = ListItemLevels(elements);
+  struct TRun {
+    bool open = false;
+    TListLabel first;
+    int32_t count = 0;
+  } runs[9];
+  std::string faults;
+  for (size_t k = 0; k < elements.size(); ++k) {
+    if (Is<TBulletStart>(elements[k]) || Is<TBulletEnd>(elements[k])) {
+      for (TRun& r : runs) r.open = false;
+      continue;
+    }
+    const auto* b = dynamic_cast<const TBulletElement*>(elements[k]);
+    if (!b) continue;
+    const int32_t level = levels[k];
+    for (int32_t d = level + 1; d < 9; ++d) runs[d].open = false;
+    const plat::UString label = BulletLabelText(*b);
+    TRun& run = runs[level];
+    if (!run.open) {
+      run = {true, ParseFirstListLabel(label), 0};
+      continue;
+    }
+    ++run.count;
+    if (run.first.Numbering == TLabelNumbering::Bullet || run.first.Numbering == TLabelNumbering::Text) continue;
+    const plat::UString want = run.first.Prefix + NumberText(run.first.Numbering, run.first.Value + run.count) + run.first.Suffix;
+    if (label != want) {
+      const TREElement* text = k + 1 < elements.size() ? elements[k + 1] : nullptr;
+      faults += "\"" + plat::ToUtf8(label) + "\" where \"" + plat::ToUtf8(want) + "\" counts, item \"" +
+                (text ? plat::ToUtf8(text->Text) : std::string()) + "\"; ";
+    }
+  }
+  return faults;
+}
+
+// The labels an RTF file writes, in order ({\listtext ...\tab}), those of
+// glyphs left out.
+std::vector<std::string> WrittenLabels(const std::string& rtf) {
+  std::vector<std::string> out;
+  for (size_t at = rtf.find("{\\listtext"); at != std::string::npos; at = rtf.find("{\\listtext", at + 1)) {
+    const size_t space = rtf.find(' ', at), tab = rtf.find("\\tab}", at);
+    if (space == std::string::npos || tab == std::string::npos || space > tab) continue;
+    const std::string label = rtf.substr(space + 1, tab - space - 1);
+    if (!label.starts_with("\\")) out.push_back(label);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Keys at the end of an outer item that a nested list follows: every label
+// of the list is its fresh count on screen and in the RTF the documents tab
+// saves, and that RTF opened again shows the same labels and levels.
+TEST_F(ListLabels, KeysBeforeANestedListLeaveEveryLabelAFreshCount) {
+  TDvxRichEditorBase::VerifyListMarks = true;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("dvx-labels-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir / "three_deep.rtf", std::ios::binary) << kThreeDeep;
+  }
+  struct TDocItem {
+    std::string file, item;
+  };
+  const TDocItem items[] = {
+      {kListsData + "import/lists.rtf", "Step one"},
+      {kListsData + "import/lists.rtf", "Step two"},
+      {(dir / "three_deep.rtf").string(), "One"},
+      {(dir / "three_deep.rtf").string(), "One a"},
+  };
+  enum class TKeys { EnterAndWord, Typing, Backspace, Delete };
+  for (const TDocItem& d : items)
+    for (TKeys keys : {TKeys::EnterAndWord, TKeys::Typing, TKeys::Backspace, TKeys::Delete}) {
+      static const char* names[] = {"Enter and a word", "typing", "Backspace", "Delete"};
+      SCOPED_TRACE(std::filesystem::path(d.file).filename().string() + ", end of \"" + d.item + "\", " +
+                   names[static_cast<int>(keys)]);
+      ListEditor ed(nullptr, 800, 1000);
+      // Opened as the documents tab opens it.
+      plat::TMemoryStream stream;
+      NativeStreamOfRtf(d.file, stream);
+      stream.SetPosition(0);
+      ed.LoadFromStream(stream);
+      ed.ResetUndoRedo();
+      ed.ContentHeight();
+      ASSERT_EQ(LabelsNotCountedAfresh(ed), "") << "as opened";
+      int32_t at = -1;
+      for (int32_t i = 0; i < ed.ElementCount(); ++i)
+        if (plat::ToUtf8(ed.ElementAt(i)->Text) == d.item) at = i;
+      ASSERT_GE(at, 1);
+      ed.SetCaret(ed.ElementAt(at), static_cast<int32_t>(ed.ElementAt(at)->Text.size()));
+      ed.CaretToSelection();
+      ed.ArmUndo();
+      switch (keys) {
+        case TKeys::EnterAndWord:
+          LlKey(ed, vk::Return);
+          for (char16_t c : std::u16string(u"new")) LlKey(ed, c, c);
+          break;
+        case TKeys::Typing: LlKey(ed, u'x', u'x'); break;
+        case TKeys::Backspace: LlKey(ed, vk::Back); break;
+        case TKeys::Delete: LlKey(ed, vk::Delete); break;
+      }
+      ed.ContentHeight();
+      EXPECT_EQ(LabelsNotCountedAfresh(ed), "") << "on screen";
+      // Saved as the tab saves RTF, and opened again as it opens it.
+      const std::filesystem::path saved = dir / "saved.rtf";
+      TDvxRichEditorRTFIO io;
+      io.SetRichEditor(&ed);
+      io.Save(saved);
+      std::vector<std::string> shown;
+      for (const auto& e : ed.Elements())
+        if (const auto* b = dynamic_cast<const TBulletElement*>(e.get())) {
+          const std::string label = plat::ToUtf8(BulletLabelText(*b));
+          if (LabelOrBullet(label) != "*") shown.push_back(label);
+        }
+      EXPECT_EQ(WrittenLabels(ReadFileText(saved)), shown) << "the saved RTF's labels";
+      TDvxRichEditorBase again;
+      TDvxRichEditorRTFIO reader;
+      reader.SetRichEditor(&again);
+      reader.Load(saved);
+      EXPECT_EQ(ParagraphsOf(again), ParagraphsOf(ed)) << "the saved RTF opened again";
+    }
+  // A page's item values stay values of their own: Enter and a word after
+  // "seven" (its value 7, a list nested in it) counts the new item and
+  // "eight" on from 7.
+  {
+    ListEditor ed(nullptr, 800, 1000);
+    TDvxRichEditorHTMLIO html;
+    html.SetRichEditor(&ed);
+    html.Load(kListsData + "documents/list_value_nested.html");
+    ed.ResetUndoRedo();
+    ed.ContentHeight();
+    int32_t at = -1;
+    for (int32_t i = 0; i < ed.ElementCount(); ++i)
+      if (plat::ToUtf8(ed.ElementAt(i)->Text) == "seven") at = i;
+    ASSERT_GE(at, 1);
+    ed.SetCaret(ed.ElementAt(at), 5);
+    ed.CaretToSelection();
+    ed.ArmUndo();
+    LlKey(ed, vk::Return);
+    for (char16_t c : std::u16string(u"new")) LlKey(ed, c, c);
+    ed.ContentHeight();
+    std::vector<std::string> labels;
+    for (const TParagraph& p : ParagraphsOf(ed))
+      if (p.level >= 0) labels.push_back(std::to_string(p.level) + " " + p.label + " " + p.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"0 1. one", "0 7. seven", "0 8. new", "1 1. in", "0 9. eight"}));
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace richedit::test

@@ -8,6 +8,7 @@
 #include "platform/rtl/BinaryIO.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
+#include "richedit/DocumentFileSupport.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/ListLabels.h"
@@ -609,4 +610,48 @@ TEST(RTFWriter, AnItemNumberedOutOfCountStartsAListThere) {
     }
     EXPECT_EQ(starts, c.starts) << c.name << "\n" << text;
   }
+}
+
+// The RTF open of the documents tab (TDvxRichEditorRTFIO::Load, from a file)
+// reads line ends as RTF does: a backslash that ends a line is a paragraph
+// mark (our writer ends list items so), any other line end is no text.
+TEST(RTFFileOpen, LineEndsReadAsRTFReadsThem) {
+  using richedit::test::TParagraph;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<TParagraph> paragraphs;
+  };
+  auto items = [](const char* end) {
+    return std::string("{\\rtf1\\ansi\\ls1\\ilvl0{\\listtext 1.\\tab}one\\") + end +
+           "\\ilvl1{\\listtext a)\\tab}two\\" + end + "\\ilvl0{\\listtext 2.\\tab}three\\par\\pard after\\par}";
+  };
+  const std::vector<TParagraph> listed = {
+      {0, "1.", "one", {}}, {1, "a)", "two", {}}, {0, "2.", "three", {}}, {-1, "", "after", {}}};
+  const Case cases[] = {
+      {"items ended by a backslash and CR LF", items("\r\n"), listed},
+      {"items ended by a backslash and LF", items("\n"), listed},
+      {"items ended by a backslash and CR", items("\r"), listed},
+      {"a paragraph ended by a backslash", "{\\rtf1 one\\\r\ntwo\\par}", {{-1, "", "one", {}}, {-1, "", "two", {}}}},
+      {"an escaped backslash at a line end", "{\\rtf1 C:\\\\\r\ndir\\par}", {{-1, "", "C:\\dir", {}}}},
+      {"text across lines", "{\\rtf1 Hel\r\nlo\\par}", {{-1, "", "Hello", {}}}},
+      {"a control word at a line end", "{\\rtf1 \\b\r\nbold\\b0\\par}", {{-1, "", "bold", {}}}},
+      {"a line break inside a paragraph", "{\\rtf1 one\\line\r\ntwo\\par}", {{-1, "", "one", {}}, {-1, "", "two", {}}}},
+      {"a field across lines", "{\\rtf1 {\\field{\\*\\fldinst {HYPERLINK\r\n\"http://a.b/c\" }}{\\fldrslt {\\ul\r\nlink}}}\\par}",
+       {{-1, "", "link", {"http://a.b/c"}}}},
+  };
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "line_ends.rtf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::WriteFileAtomically(file, c.bytes.data(), c.bytes.size());
+    TDvxRichEditorBase ed;
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&ed);
+    io.Load(file);
+    EXPECT_EQ(richedit::test::ParagraphsOf(ed), c.paragraphs);
+    // The same as the text read from memory (copy and paste).
+    Imported memory(plat::FromLatin1(c.bytes));
+    EXPECT_EQ(richedit::test::ParagraphsOf(ed), richedit::test::ParagraphsOf(memory.ed));
+  }
+  std::filesystem::remove(file);
 }

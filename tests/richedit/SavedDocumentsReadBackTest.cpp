@@ -205,6 +205,32 @@ std::vector<TParagraph> AsExported(std::vector<TParagraph> ps) {
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// The documents tab's open and save of an RTF or HTML file, by its
+// extension, through the components it calls.
+void OpenAsTheTab(TDvxRichEditorBase& ed, const fs::path& file) {
+  if (file.extension() == ".rtf") {
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&ed);
+    io.Load(file);
+  } else {
+    TDvxRichEditorHTMLIO io;
+    io.SetRichEditor(&ed);
+    io.Load(file);
+  }
+}
+
+void SaveAsTheTab(TDvxRichEditorBase& ed, const fs::path& file) {
+  if (file.extension() == ".rtf") {
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&ed);
+    io.Save(file);
+  } else {
+    TDvxRichEditorHTMLIO io;
+    io.SetRichEditor(&ed);
+    io.Save(file);
+  }
+}
+
 void LoadFile(test::ViewEditor& ed, const std::string& name) {
   const std::string bytes = test::ReadFileText(kData + name);
   if (name.ends_with(".html")) {
@@ -344,10 +370,32 @@ TEST_P(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThe
 
   const UString rtf = ed.ContentAsRTF();
   const UString html = ed.ContentAsHTML(u"");
-  sources.push_back(dir.File(d.name + "_rtf.rtf"));
-  Write(sources.back(), plat::ToAnsi(rtf));
-  sources.push_back(dir.File(d.name + "_html.html"));
-  Write(sources.back(), plat::ToUtf8(html));
+  // The files the documents tab writes, through the components it calls;
+  // LibreOffice reads these.
+  for (const char* kind : {"_rtf.rtf", "_html.html"}) {
+    sources.push_back(dir.File(d.name + kind));
+    SaveAsTheTab(ed, sources.back());
+  }
+  // Opened as the tab opens them, saved again and opened again: each time
+  // the document the editor showed.
+  for (const bool asRtf : {true, false}) {
+    if (!asRtf && !d.html) continue;
+    fs::path file = sources[asRtf ? 0 : 1];
+    for (int round = 1; round <= 2; ++round) {
+      test::ViewEditor back(nullptr, 6000, 20000);
+      OpenAsTheTab(back, file);
+      back.ContentHeight();
+      const std::string trace = std::string(asRtf ? "the tab's RTF" : "the tab's HTML") + ", round " +
+                                std::to_string(round);
+      if (asRtf) {
+        EXPECT_EQ(Difference(ShownParagraphs(back), expected), "") << trace;
+      } else {
+        EXPECT_EQ(Difference(HtmlCarried(ShownParagraphs(back)), HtmlCarried(expected)), "") << trace;
+      }
+      file = dir.File(d.name + "_again" + std::to_string(round) + (asRtf ? ".rtf" : ".html"));
+      SaveAsTheTab(back, file);
+    }
+  }
 
   test::ViewEditor fromRtf(nullptr, 6000, 20000);
   fromRtf.InsertAsRTF(rtf);
@@ -398,5 +446,109 @@ INSTANTIATE_TEST_SUITE_P(EveryDocument, SavedDocumentsReadBack,
                            std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
                            return name;
                          });
+
+// Link targets keep their bytes: read from a page and from RTF, saved as
+// RTF and HTML by the components the documents tab calls, read back by our
+// readers and by LibreOffice (its own document, a flat ODT).
+namespace {
+
+struct TLinkCase {
+  const char* target;
+  bool rtfSource;  // RTF can hold it (a quote inside the field's quotes cannot stand)
+};
+
+const TLinkCase kLinkCases[] = {
+    {"http://x.org/search?q=%22exact%20phrase%22&n=1", true},
+    {"http://x.org/100%25/a%2Fb", true},
+    {"http://x.org/say \"hi\" there", false},
+    {"http://x.org/a b/c d.html#part two", true},
+    {"http://x.org/p?a=1&b=2&c=%26#top", true},
+    {"http://x.org/\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC/\xE6\x97\xA5\xE6\x9C\xAC?q=\xC3\xA9t\xC3\xA9",
+     true},
+    {"mailto:a.b@x.org?subject=Hello%20there&body=a%2Bb", true},
+};
+
+// LibreOffice holds every URL it reads with blanks and quotes escaped.
+std::string AsOfficeHolds(const std::string& target) {
+  return std::regex_replace(std::regex_replace(target, std::regex("\""), "%22"), std::regex(" "), "%20");
+}
+
+std::vector<std::string> EditorLinks(const TDvxRichEditorBase& ed) { return Links(test::ParagraphsOf(ed)); }
+
+std::string XmlText(std::string s) {
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    s = std::regex_replace(s, std::regex(from), to);
+  return s;
+}
+
+// The link targets of a flat ODT, in order.
+std::vector<std::string> FlatOdtLinks(const std::string& xml) {
+  std::vector<std::string> links;
+  static const std::regex kHref(R"re(xlink:href="([^"]*)")re");
+  for (std::sregex_iterator it(xml.begin(), xml.end(), kHref), end; it != end; ++it)
+    links.push_back(XmlText((*it)[1].str()));
+  return links;
+}
+
+std::string HtmlAttribute(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '&' ? "&amp;" : c == '"' ? "&quot;" : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+TEST(LinkTargets, KeepTheirBytesThroughEveryReaderAndWriter) {
+  pdftest::TempDir dir;
+  std::string page = "<html><body>", rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  std::vector<std::string> fromPage, fromRtf;
+  for (const TLinkCase& c : kLinkCases) {
+    page += "<p><a href=\"" + HtmlAttribute(c.target) + "\">link</a></p>\n";
+    fromPage.push_back(c.target);
+    if (!c.rtfSource) continue;
+    // Letters past ASCII as RTF writes them.
+    std::string target;
+    for (char16_t ch : plat::FromUtf8(c.target))
+      target += ch < 128 ? std::string(1, static_cast<char>(ch)) : "\\u" + std::to_string(static_cast<int16_t>(ch)) + "?";
+    rtf += "{\\field{\\*\\fldinst { HYPERLINK \"" + target + "\" }}{\\fldrslt {link}}}\\par\r\n";
+    fromRtf.push_back(c.target);
+  }
+  page += "</body></html>";
+  rtf += "}";
+  Write(dir.File("source.html"), page);
+  Write(dir.File("source.rtf"), rtf);
+
+  std::vector<fs::path> saved;
+  std::vector<std::vector<std::string>> savedHold;  // what LibreOffice reads of each saved file
+  for (const bool pageSource : {true, false}) {
+    const std::vector<std::string>& original = pageSource ? fromPage : fromRtf;
+    const std::string source = pageSource ? "page" : "rtf";
+    SCOPED_TRACE(source);
+    test::ViewEditor ed(nullptr, 2000, 2000);
+    OpenAsTheTab(ed, dir.File(pageSource ? "source.html" : "source.rtf"));
+    EXPECT_EQ(EditorLinks(ed), original) << "read";
+    const fs::path asRtf = dir.File(source + "_saved.rtf"), asHtml = dir.File(source + "_saved.html");
+    SaveAsTheTab(ed, asRtf);
+    SaveAsTheTab(ed, asHtml);
+    std::vector<std::string> office;
+    for (const auto& t : original) office.push_back(AsOfficeHolds(t));
+    for (const bool rtfFile : {true, false}) {
+      test::ViewEditor back(nullptr, 2000, 2000);
+      OpenAsTheTab(back, rtfFile ? asRtf : asHtml);
+      EXPECT_EQ(EditorLinks(back), original) << (rtfFile ? "our RTF" : "our HTML");
+      saved.push_back(rtfFile ? asRtf : asHtml);
+      savedHold.push_back(office);
+    }
+  }
+  std::string command = testsupport::OfficeHeadless(dir.File("profile")) +
+                        " --convert-to 'fodt:OpenDocument Text Flat XML' --outdir " + pdftest::Quote(dir.File("odt"));
+  for (const auto& s : saved) command += " " + pdftest::Quote(s);
+  const pdftest::CommandResult r = pdftest::RunTool(command);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (size_t i = 0; i < saved.size(); ++i)
+    EXPECT_EQ(FlatOdtLinks(test::ReadFileText(dir.File("odt") / (saved[i].stem().string() + ".fodt"))), savedHold[i])
+        << "LibreOffice, " << saved[i].filename();
+}
 
 }  // namespace richedit::saved_read_back
