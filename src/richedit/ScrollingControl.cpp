@@ -59,11 +59,12 @@ bool TCustomScrollingControl::SetRange(float cx, float cy) {
   horz_->Max = cx;
   horz_->ViewportSize = width_ - static_cast<float>(VerticalScrollBarWidth());
   horz_->Visible = cx >= 1 && horz_->Max > horz_->ViewportSize;
-  // A position past the new end is brought within it: a document that got
-  // shorter than the view (all of it deleted, cut, undone or pasted over)
-  // is drawn from its start, not from where the longer one was scrolled to.
-  for (TScrollBar* bar : {vert_.get(), horz_.get()}) bar->SetValue(bar->Value());
   return before != VerticalScrollBarWidth();
+}
+
+void TCustomScrollingControl::KeepPositionsInRange() {
+  if (designing_) return;
+  for (TScrollBar* bar : {vert_.get(), horz_.get()}) bar->SetValue(bar->Value());
 }
 
 plat::TPoint TCustomScrollingControl::TopLeft() const {
