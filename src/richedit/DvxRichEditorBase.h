@@ -826,6 +826,13 @@ class TDvxRichEditorBase {
   // it is now), or taken out at them (indices into the list as it was): one
   // pass over the kept marks.
   void ListMarksInsertedAt(const std::vector<int32_t>& places);
+  // An element about to go: the selection's ends and the caret on it move
+  // to the element before it or after it (true where the caret moved; the
+  // caller tells of it).
+  bool MoveEndsOff(const TREElement* e, TREElement* before, TREElement* next);
+  // The element after one taken out (now at `at`) takes the indent of the
+  // one before it, unless it is a list's start or end.
+  void TakeIndentOfBefore(TREElement* next, const TREElement* before, int32_t at);
   void ListMarksRemovedAt(const std::vector<int32_t>& places);
   // Swaps the list end at i with the element after it, which decides no
   // list (Delete at a list's end takes the next paragraph's first run in).

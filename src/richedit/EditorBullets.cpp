@@ -732,6 +732,11 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
          p = PreviousElement(p))
       collected.insert(collected.begin(), p);
     if (TREElement* p = PreviousElement(collected.front()); Is<TBulletElement>(p)) collected.insert(collected.begin(), p);
+    // The paragraphs given and the elements next to them change: told as
+    // one run before the marks go in and out, which then fall within it
+    // (each apart would be a run of the undo record's own).
+    if (const int32_t lo = IndexOfElement(collected.front()), hi = IndexOfElement(collected.back()); lo >= 0 && hi >= lo)
+      ReportChangedIn(std::max(0, lo - 2), std::min(ElementCount(), hi + 3));
     // The marks of lists among the paragraphs go: the paragraphs become the
     // new list's items, and no list stays open inside it.
     std::vector<TREElement*> marks;

@@ -12,28 +12,38 @@ int32_t EndIndex(const TREElement* e) { return e ? e->IndexAtEnd() : 0; }
 
 }  // namespace
 
+bool TDvxRichEditorBase::MoveEndsOff(const TREElement* e, TREElement* before, TREElement* next) {
+  if (Selection.FromElement == e) {
+    Selection.SetFromElement(next);
+    Selection.SetFromChar(0);
+  }
+  if (Selection.ToElement == e) {
+    Selection.SetToElement(before);
+    Selection.SetToChar(before ? before->TextLength() : 0);
+  }
+  if (Caret.Element != e) return false;
+  Caret.Element = next;
+  Caret.SetCharIndex(0);
+  return true;
+}
+
+void TDvxRichEditorBase::TakeIndentOfBefore(TREElement* next, const TREElement* before, int32_t at) {
+  // A change the undo record and the layout are told of.
+  const int32_t indent = before ? before->Indent : 0;
+  if (!next || Is<TBulletStart>(next) || Is<TBulletEnd>(next) || next->Indent == indent) return;
+  next->Indent = indent;
+  ReportChangedIn(at, at + 1);
+}
+
 int32_t TDvxRichEditorBase::RemoveElement(TREElement* e) {
   if (!e || !CanModify()) return -1;
   int32_t index = IndexOfElement(e);
   if (index < 0) return -1;
   TREElement* n = ElementAt(index + 1);
   TREElement* p = ElementAt(index - 1);
-  if (Selection.FromElement == e) {
-    Selection.SetFromElement(n);
-    Selection.SetFromChar(0);
-  }
-  if (Selection.ToElement == e) {
-    Selection.SetToElement(p);
-    Selection.SetToChar(p ? p->TextLength() : 0);
-  }
-  if (Caret.Element == e) SetCaret(n, 0);
+  if (MoveEndsOff(e, p, n)) DoCaretChanged();
   TakeElement(e);  // frees it; clears Selected and the last-element record
-  // The element after it takes the indent of the one before, a change the
-  // undo record and the layout are told of.
-  if (n && !Is<TBulletStart>(n) && !Is<TBulletEnd>(n) && n->Indent != (p ? p->Indent : 0)) {
-    n->Indent = p ? p->Indent : 0;
-    ReportChangedIn(index, index + 1);
-  }
+  TakeIndentOfBefore(n, p, index);
   Modified = true;
   Relayout();
   DoChange();
@@ -60,25 +70,10 @@ void TDvxRichEditorBase::RemoveElements(const std::vector<TREElement*>& elements
     else if (i == 0) before = nullptr;
     TREElement* e = c[static_cast<size_t>(i)].get();
     TREElement* next = i + 1 < count ? c[static_cast<size_t>(i + 1)].get() : nullptr;
-    if (Selection.FromElement == e) {
-      Selection.SetFromElement(next);
-      Selection.SetFromChar(0);
-    }
-    if (Selection.ToElement == e) {
-      Selection.SetToElement(before);
-      Selection.SetToChar(before ? before->TextLength() : 0);
-    }
-    if (Caret.Element == e) {
-      Caret.Element = next;
-      Caret.SetCharIndex(0);
-      caretMoved = true;
-    }
+    caretMoved = MoveEndsOff(e, before, next) || caretMoved;
     const int32_t at = i - static_cast<int32_t>(k);
     ReportRemovedAt(at);
-    if (next && !Is<TBulletStart>(next) && !Is<TBulletEnd>(next) && next->Indent != (before ? before->Indent : 0)) {
-      next->Indent = before ? before->Indent : 0;
-      ReportChangedIn(at, at + 1);
-    }
+    TakeIndentOfBefore(next, before, at);
   }
   // One move of the elements after the first taken out.
   std::vector<std::unique_ptr<TREElement>> owned;
