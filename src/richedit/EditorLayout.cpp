@@ -600,9 +600,9 @@ void TDvxRichEditor::UpdateScrollRange() {
     size = CalcContentSize(false);
     scroller_.SetRange(static_cast<float>(size.X), static_cast<float>(size.Y));
   }
-  // A position past the new end is brought within it: a document that got
-  // shorter than the view (all of it deleted, cut, undone or pasted over)
-  // is drawn from its start, not from where the longer one was scrolled to.
+  // A document that got shorter than the view (all of it deleted, cut,
+  // undone or pasted over) is drawn from its start, not from where the
+  // longer one was scrolled to: its hidden bar goes back to the start.
   scroller_.KeepPositionsInRange();
   SyncClientArea();
   --updateCount_;

@@ -64,7 +64,8 @@ bool TCustomScrollingControl::SetRange(float cx, float cy) {
 
 void TCustomScrollingControl::KeepPositionsInRange() {
   if (designing_) return;
-  for (TScrollBar* bar : {vert_.get(), horz_.get()}) bar->SetValue(bar->Value());
+  for (TScrollBar* bar : {vert_.get(), horz_.get()})
+    if (!bar->Visible) bar->SetValue(bar->Min);
 }
 
 plat::TPoint TCustomScrollingControl::TopLeft() const {

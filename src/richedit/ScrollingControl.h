@@ -80,8 +80,9 @@ class TCustomScrollingControl {
   // Sets the virtual area's size; true when the vertical bar appeared or
   // disappeared, so that the caller lays out again.
   bool SetRange(float cx, float cy);
-  // Brings each bar's position within its range (the start, for a bar
-  // hidden because the whole area is in view).
+  // A bar hidden because the whole area is in view goes back to its start
+  // (a visible one keeps its position until it is next moved, which keeps
+  // it within the range).
   void KeepPositionsInRange();
   // The bar positions, rounded (horizontal first).
   plat::TPoint TopLeft() const;
