@@ -5,9 +5,10 @@
 // brought back with Undo (each followed by a paint of the 800 x 1000 view);
 // one typed key undone, and redone, at five places spread over a
 // 10,000-page book, the caret set by the program; Numbering and Remove
-// Bullets on a selection of 1 and 2 % of a 10,000-page book (its bullet
-// lists among the paragraphs) and their Undo. The books are taken as the Documents tab takes a loaded
-// document.
+// Bullets on a selection of 1, 2, 10 and 50 % of a 10,000-page book (its
+// bullet lists among the paragraphs), and on 1,222 paragraphs of a 2,000-
+// and a 10,000-page one, and their Undo. The books are taken as the
+// Documents tab takes a loaded document.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,18 +166,31 @@ BENCHMARK(BM_UndoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(ben
 void BM_RedoOneKeyAtSpreadPlaces(benchmark::State& state) { TimeOneKeyAtSpreadPlaces(state, true); }
 BENCHMARK(BM_RedoOneKeyAtSpreadPlaces)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// args: percent. Numbering on a selection of that share of the book from a
-// third of its text, then Remove Bullets on it, then two Undos, each with
-// its paint: the time is the sum; numbering_ms, remove_ms and undo_ms the
-// parts, and heap_grown_MB what the heap holds after the Undos beyond what
-// it held before the Numbering.
+// args: pages, percent, paragraphs. Numbering on a selection from a third
+// of the book's text, of that share of it (or, where paragraphs is not 0,
+// of that many paragraphs), then Remove Bullets on it, then two Undos, each
+// with its paint: the time is the sum; numbering_ms, remove_ms and undo_ms
+// the parts, and heap_grown_MB what the heap holds after the Undos beyond
+// what it held before the Numbering. The same paragraphs numbered in a
+// shorter and a longer book cost alike where the commands cost by what
+// they change.
 void BM_ListCommandsOnABook(benchmark::State& state) {
-  const int percent = static_cast<int>(state.range(0));
+  const int pages = static_cast<int>(state.range(0));
+  const int percent = static_cast<int>(state.range(1));
+  const int paragraphs = static_cast<int>(state.range(2));
   double numberingMs = 0, removeMs = 0, undoMs = 0, grown = 0;
+  int32_t elements = 0;
   for (auto _ : state) {
-    TLargeBook book(10000);
+    TLargeBook book(pages);
+    elements = book.Ed->ElementCount();
     const int32_t from = book.Length / 3;
-    const int32_t length = static_cast<int32_t>(static_cast<int64_t>(book.Length) * percent / 100);
+    int32_t length = static_cast<int32_t>(static_cast<int64_t>(book.Length) * percent / 100);
+    if (paragraphs > 0) {
+      const UString text = book.Ed->PlainText();
+      size_t at = static_cast<size_t>(from);
+      for (int p = 0; p < paragraphs && at != UString::npos; ++p) at = text.find(u'\n', at + 1);
+      length = static_cast<int32_t>((at == UString::npos ? text.size() : at) - static_cast<size_t>(from));
+    }
     auto select = [&] {
       book.Ed->SetSelStart(from);
       book.Ed->SetSelLength(length);
@@ -206,11 +220,16 @@ void BM_ListCommandsOnABook(benchmark::State& state) {
   state.counters["remove_ms"] = removeMs;
   state.counters["undo_ms"] = undoMs;
   state.counters["heap_grown_MB"] = grown;
+  state.counters["elements"] = elements;
 }
 BENCHMARK(BM_ListCommandsOnABook)
-    ->ArgName("percent")
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"pages", "percent", "paragraphs"})
+    ->Args({2000, 0, 1222})
+    ->Args({10000, 0, 1222})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 2, 0})
+    ->Args({10000, 10, 0})
+    ->Args({10000, 50, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

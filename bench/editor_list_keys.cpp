@@ -10,6 +10,10 @@
 // none. The same keys at the end of the list's last item (a paragraph
 // follows the list), where an edit changes no number but the new item's,
 // and in a bullet list of as many items, whose labels no edit changes.
+// Delete of a letter, Enter and Backspace after a click inside the first,
+// the middle and the last item of each list: Delete and Backspace of a
+// letter change no number. The undo list starts from a kept copy of the
+// document, as the Documents tab keeps one after a load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,10 +43,11 @@ class BenchEditor : public TDvxRichEditor {
     plat::EnsureGuiApplication();
     AlwaysFocus = true;
   }
+  using TDvxRichEditor::SetCaret;
 };
 
 enum TDocumentKind { dkNumberedList, dkPlainBook, dkBulletList };
-enum TEditPlace { epClick, epListEnd };
+enum TEditPlace { epClick, epListEnd, epFirstItem, epMiddleItem, epLastItem };
 enum TListEdit { leKey, leTypingOn, leEnter, leDelete, leBackspace };
 
 struct TKeysDocument {
@@ -65,6 +70,8 @@ struct TKeysDocument {
       Ed.AddText(u"A paragraph after the list.");
     }
     Ed.ResetUndoRedo();
+    // As the Documents tab keeps it after a load.
+    if constexpr (requires { Ed.KeepBaseStep(); }) Ed.KeepBaseStep();
     Ed.RefreshAll();
     Ed.SetCaret(TCaretPos::cpBeginDoc);
     Ed.CaretToSelection();
@@ -96,6 +103,32 @@ struct TKeysDocument {
     Ed.KeyDown(vk::End, 0, {});
     Paint();
   }
+  // A click on the text of the first, middle or last list item, scrolled
+  // into view and drawn.
+  void ToItem(TEditPlace place) {
+    std::vector<int32_t> items;
+    for (int32_t i = 0; i < Ed.ElementCount(); ++i)
+      if (Is<TBulletElement>(Ed.ElementAt(i))) items.push_back(i);
+    if (items.empty()) return;
+    const size_t k = place == epFirstItem ? 0 : place == epMiddleItem ? items.size() / 2 : items.size() - 1;
+    int32_t i = items[k] + 1;
+    while (i < Ed.ElementCount() && !Is<TTextElement>(Ed.ElementAt(i))) ++i;
+    if (i >= Ed.ElementCount()) return;
+    TREElement* target = Ed.ElementAt(i);
+    Ed.SetCaret(target, 2);
+    Ed.CaretToSelection();
+    Ed.ScrollToCaret();
+    Paint();
+    // A click on the item's text, found down the view.
+    TShiftState left;
+    left.Left = true;
+    for (int y = 2; y < 1000; y += 4) {
+      Ed.MouseDown(left, 60, static_cast<float>(y));
+      Ed.MouseUp(60, static_cast<float>(y));
+      if (Ed.Caret.Element == target) break;
+    }
+    Paint();
+  }
 };
 
 TKeysDocument& DocumentOf(TDocumentKind kind) {
@@ -119,8 +152,12 @@ void BM_KeysAfterClick(benchmark::State& state) {
   double share = 0.13;
   for (auto _ : state) {
     share = share + 0.29 > 0.9 ? share + 0.29 - 0.8 : share + 0.29;
-    d.ClickAt(share);
-    if (place == epListEnd) d.ToListEnd();
+    if (place >= epFirstItem) {
+      d.ToItem(place);
+    } else {
+      d.ClickAt(share);
+      if (place == epListEnd) d.ToListEnd();
+    }
     double ms = 0;
     if (edit == leTypingOn) {
       ed.KeyDown(u'x', u'x', {});
@@ -152,6 +189,15 @@ BENCHMARK(BM_KeysAfterClick)
     ->ArgsProduct({{dkNumberedList, dkPlainBook, dkBulletList},
                    {leKey, leTypingOn, leEnter, leDelete, leBackspace},
                    {epClick, epListEnd}})
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeysAfterClick)
+    ->Name("BM_KeysInAnItem")
+    ->ArgNames({"doc", "edit", "at"})
+    ->ArgsProduct({{dkNumberedList, dkBulletList},
+                   {leDelete, leEnter, leBackspace},
+                   {epFirstItem, epMiddleItem, epLastItem}})
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

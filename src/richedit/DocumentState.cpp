@@ -161,12 +161,21 @@ struct TShownPiece {
   UString Text;
 };
 
+// A line break that ends the document starts no line that shows; nor does
+// one after which only list ends follow (the last item's break before its
+// list's end at the document's end).
+bool EndsDocument(const TUndoStep::TElementAt& at, size_t count, size_t i) {
+  if (!IsLineBreak(at(i))) return false;
+  size_t j = i + 1;
+  while (j < count && Is<TBulletEnd>(at(j))) ++j;
+  return j == count;
+}
+
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
   std::vector<TShownPiece> pieces;
   for (size_t i = from; i < to; ++i) {
     const TREElement* e = at(i);
-    // A line break that ends the document starts no line that shows.
-    if (IsLineBreak(e) && i + 1 == count) continue;
+    if (EndsDocument(at, count, i)) continue;
     if (Is<TTextElement>(e) && !pieces.empty() && Is<TTextElement>(pieces.back().Element) &&
         pieces.back().Element->SameState(*WithLettersOf(*e, *pieces.back().Element, false))) {
       pieces.back().Text += e->Text;
@@ -186,7 +195,7 @@ bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, siz
   auto letters = [](const TElementAt& at, size_t count, size_t from, size_t to) {
     UString text;
     for (size_t i = from; i < to; ++i)
-      if (const TREElement* e = at(i); !(IsLineBreak(e) && i + 1 == count)) text += e->Text;
+      if (!EndsDocument(at, count, i)) text += at(i)->Text;
     return text;
   };
   if (letters(a, aCount, aFrom, aTo) != letters(b, bCount, bFrom, bTo)) return false;

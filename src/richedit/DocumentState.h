@@ -166,7 +166,8 @@ class TUndoStep {
   // of `b` (element at an index, and how many there are), which stand
   // among the same elements, look and save alike: neighbouring runs of one
   // look are one run, a list start followed by an item takes its indent
-  // from the item, and a line break that ends the document draws nothing.
+  // from the item, and a line break that ends the document (or that only list
+  // ends follow to its end) draws nothing.
   using TElementAt = std::function<const TREElement*(size_t)>;
   static bool LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, size_t aTo, const TElementAt& b,
                          size_t bCount, size_t bFrom, size_t bTo);

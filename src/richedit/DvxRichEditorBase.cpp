@@ -225,6 +225,34 @@ void TDvxRichEditorBase::InsertElementsAt(int32_t index, std::vector<std::unique
   Relayout();
 }
 
+void TDvxRichEditorBase::InsertElementsBefore(std::vector<TPlacedElement> elements) {
+  if (elements.empty() || !CanModify()) return;
+  auto& c = context_.Content;
+  const size_t n = c.size(), count = elements.size();
+  // Where each stands once all are in: the k-th is k places further on.
+  std::vector<int32_t> places(count);
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t at = std::clamp(elements[k].first, k > 0 ? elements[k - 1].first : 0, static_cast<int32_t>(n));
+    elements[k].first = at;
+    places[k] = at + static_cast<int32_t>(k);
+    ReportInsertedAt(places[k]);
+  }
+  // From the end: each element after a place moves on by the ones put in
+  // before it, once.
+  c.resize(n + count);
+  size_t from = n, to = n + count;
+  for (size_t k = count; k-- > 0;) {
+    const auto at = static_cast<size_t>(elements[k].first);
+    while (from > at) c[--to] = std::move(c[--from]);
+    c[--to] = std::move(elements[k].second);
+  }
+  ListMarksInsertedAt(places);
+  lastElement_ = c[static_cast<size_t>(places.back())].get();
+  DoChange();
+  Modified = true;
+  Relayout();
+}
+
 TREElement* TDvxRichEditorBase::InsertElementAfter(const TREElement* after, std::unique_ptr<TREElement> e) {
   if (!after) {
     e->Font = Font;

@@ -110,6 +110,13 @@ class TDvxRichEditorBase {
   TREElement* InsertElementAt(int32_t index, std::unique_ptr<TREElement> e);
   // Puts a run of elements in place at once (one move of what follows them).
   void InsertElementsAt(int32_t index, std::vector<std::unique_ptr<TREElement>> elements);
+  // Puts each element in before the one its index names (indices into the
+  // list as it stands, ascending; the list's length puts one at the end),
+  // in one move of the elements after the first place: the document, the
+  // undo record and the edit report end as InsertElementAt on each in turn
+  // leaves them.
+  using TPlacedElement = std::pair<int32_t, std::unique_ptr<TREElement>>;
+  void InsertElementsBefore(std::vector<TPlacedElement> elements);
   TREElement* InsertElementAfter(const TREElement* after, std::unique_ptr<TREElement> e);
   TREElement* InsertElementBefore(const TREElement* before, std::unique_ptr<TREElement> e);
   void EnsureCaret();
@@ -161,6 +168,11 @@ class TDvxRichEditorBase {
 
   // ---- deleting
   int32_t RemoveElement(TREElement* e);
+  // Takes out elements of the document, given in document order, in one
+  // move of the elements after the first: the document, the caret, the
+  // selection and the undo record end as RemoveElement on each in turn
+  // leaves them.
+  void RemoveElements(const std::vector<TREElement*>& elements);
   void DeleteCaretElement() { DeleteCaretElementEx(true); }
   void DeleteCaretElementEx(bool backspace);
   void DeleteChar() { DeleteCharAt(true); }
@@ -814,6 +826,18 @@ class TDvxRichEditorBase {
   void ListMarksInserted(int32_t index, int32_t count);
   // count elements were taken out at index (already gone from the list).
   void ListMarksRemoved(int32_t index, int32_t count);
+  // Elements were put in at the ascending places (indices into the list as
+  // it is now), or taken out at them (indices into the list as it was): one
+  // pass over the kept marks.
+  void ListMarksInsertedAt(const std::vector<int32_t>& places);
+  // An element about to go: the selection's ends and the caret on it move
+  // to the element before it or after it (true where the caret moved; the
+  // caller tells of it).
+  bool MoveEndsOff(const TREElement* e, TREElement* before, TREElement* next);
+  // The element after one taken out (now at `at`) takes the indent of the
+  // one before it, unless it is a list's start or end.
+  void TakeIndentOfBefore(TREElement* next, const TREElement* before, int32_t at);
+  void ListMarksRemovedAt(const std::vector<int32_t>& places);
   // Swaps the list end at i with the element after it, which decides no
   // list (Delete at a list's end takes the next paragraph's first run in).
   void SwapListEndOn(int32_t i);

@@ -83,6 +83,45 @@ void TDvxRichEditorBase::ListMarksRemoved(int32_t index, int32_t count) {
   m.Count -= static_cast<size_t>(count);
 }
 
+void TDvxRichEditorBase::ListMarksInsertedAt(const std::vector<int32_t>& places) {
+  for (const int32_t i : places)
+    if (const TREElement* e = ElementAt(i); e && e->ListRole() != TREElement::TListRole::None) {
+      ++listShape_;
+      break;
+    }
+  TListMarks& m = listMarks_;
+  if (!m.Known || places.empty()) return;
+  // A mark moves on by the elements put in before it: the k-th put in
+  // stands at places[k], so a mark that was at i stands after every k with
+  // places[k] - k <= i.
+  std::vector<std::pair<int32_t, const TREElement*>> at;
+  at.reserve(m.At.size() + places.size());
+  size_t k = 0;
+  for (const auto& [i, e] : m.At) {
+    for (; k < places.size() && places[k] - static_cast<int32_t>(k) <= i; ++k)
+      if (const TREElement* y = ElementAt(places[k]); y && DecidesList(y)) at.emplace_back(places[k], y);
+    at.emplace_back(i + static_cast<int32_t>(k), e);
+  }
+  for (; k < places.size(); ++k)
+    if (const TREElement* y = ElementAt(places[k]); y && DecidesList(y)) at.emplace_back(places[k], y);
+  m.At = std::move(at);
+  m.Count += places.size();
+}
+
+void TDvxRichEditorBase::ListMarksRemovedAt(const std::vector<int32_t>& places) {
+  TListMarks& m = listMarks_;
+  if (!m.Known || places.empty()) return;
+  size_t k = 0, out = 0;
+  for (size_t j = 0; j < m.At.size(); ++j) {
+    const int32_t i = m.At[j].first;
+    while (k < places.size() && places[k] < i) ++k;
+    if (k < places.size() && places[k] == i) continue;  // taken out
+    m.At[out++] = {i - static_cast<int32_t>(k), m.At[j].second};
+  }
+  m.At.resize(out);
+  m.Count -= places.size();
+}
+
 void TDvxRichEditorBase::SwapListEndOn(int32_t i) {
   auto& c = context_.Content;
   std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
@@ -676,6 +715,12 @@ void TDvxRichEditorBase::ChangeBulletType(TBulletType type) {
 }
 
 void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontName) {
+  // A reported edit that the undo record follows: the layout starts at the
+  // new list, and the step is taken from what changed since the last, so
+  // that the command costs by the paragraphs it is given, not by the
+  // document.
+  const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   if (!CanModify()) return;
   PushUndo();
   const TListCommandLayout layout(*this);
@@ -685,6 +730,8 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
   // the new list's items below, whatever list holds the caret: a list
   // command changes no mark outside the paragraphs it is given.
   if (FindCaretBullet(&current, nullptr, nullptr) && SelectionInCaretList()) {
+    // The caret's list changes in place, item by item.
+    ReportWideChange();
     if (current == type) {
       if (HasSelection()) RemoveSelectedItems();
       else RemoveBullets();
@@ -709,17 +756,19 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
       collected.empty() || (collected.size() == 1 && collected[0] == Caret.Element && !Is<TTextElement>(Caret.Element) &&
                             Caret.CharIndex == 1 && collected[0] == LastElement());
   TBulletElement* first = nullptr;
+  TREElement *listStart = nullptr, *listEnd = nullptr;
   if (appendNew) {
     auto start = std::make_unique<TBulletStart>();
     start->Indent = 24;
     start->Font = Font;
-    AppendElement(std::move(start));
+    listStart = AppendElement(std::move(start));
     auto b = DefaultBullet(type);
     b->TextColor = FontColor;
     first = static_cast<TBulletElement*>(AppendElement(std::move(b)));
     auto end = std::make_unique<TBulletEnd>();
     end->Font = Font;
     TREElement* e = AppendElement(std::move(end));
+    listEnd = e;
     SetCaret(e, 0);
     CaretToSelection();
   } else {
@@ -729,13 +778,20 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
          p = PreviousElement(p))
       collected.insert(collected.begin(), p);
     if (TREElement* p = PreviousElement(collected.front()); Is<TBulletElement>(p)) collected.insert(collected.begin(), p);
+    // The paragraphs given and the elements next to them change: told as
+    // one run before the marks go in and out, which then fall within it
+    // (each apart would be a run of the undo record's own).
+    if (const int32_t lo = IndexOfElement(collected.front()), hi = IndexOfElement(collected.back()); lo >= 0 && hi >= lo)
+      ReportChangedIn(std::max(0, lo - 2), std::min(ElementCount(), hi + 3));
     // The marks of lists among the paragraphs go: the paragraphs become the
     // new list's items, and no list stays open inside it.
-    std::erase_if(collected, [this](TREElement* e) {
+    std::vector<TREElement*> marks;
+    std::erase_if(collected, [&marks](TREElement* e) {
       if (!Is<TBulletStart>(e) && !Is<TBulletEnd>(e) && !Is<TBulletElement>(e)) return false;
-      RemoveElement(e);
+      marks.push_back(e);
       return true;
     });
+    RemoveElements(marks);
     if (collected.empty()) {
       // Only list marks were taken: the items left about them count anew.
       RenumberListsIn(span);
@@ -766,19 +822,31 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
         ++i;
       }
     }
+    // An item's mark after each line break that ends a paragraph with
+    // text, all put in at once.
+    std::vector<TPlacedElement> bullets;
     for (size_t i = 1; i + 1 < collected.size(); ++i) {
       TREElement* e = collected[i];
       if (!Is<TLineBreakElement>(e) || Is<TLineBreakElement>(collected[i - 1])) continue;
-      TREElement* after = NextElement(e);
-      InsertElementAt(IndexOfElement(e) + 1, NewBullet(type, after ? *after : *f, fontName, b));
+      const int32_t at = IndexOfElement(e) + 1;
+      TREElement* after = ElementAt(at);
+      bullets.emplace_back(at, NewBullet(type, after ? *after : *f, fontName, b));
     }
+    InsertElementsBefore(std::move(bullets));
     auto end = std::make_unique<TBulletEnd>();
     CopyLook(*end, *f);
     TREElement* en = InsertElementAt(IndexOfElement(collected.back()) + 1, std::move(end));
     Selection.SetToElement(en);
     Selection.SetToChar(1);
     CloseListsAround(st, en);
+    listStart = st;
+    listEnd = en;
   }
+  // The paragraphs given took the new list's indent and alignment in
+  // place, and the runs at the selection's ends were cut: the new list and
+  // the elements next to it changed.
+  if (const int32_t lo = IndexOfElement(listStart), hi = IndexOfElement(listEnd); lo >= 0 && hi >= lo)
+    ReportChangedIn(std::max(0, lo - 2), std::min(ElementCount(), hi + 3));
   UpdateBulletList(first);
   RenumberListsIn(span);
   if (!hadSelection) CaretToSelection();
@@ -882,6 +950,9 @@ TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
 }
 
 void TDvxRichEditorBase::RemoveSelectionBullets() {
+  // As Numbering: reported, and followed by the undo record.
+  const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   const TListCommandLayout layout(*this);
   const TListSpan span = ListSpanAround();
   RemoveBullets();
@@ -889,9 +960,11 @@ void TDvxRichEditorBase::RemoveSelectionBullets() {
 }
 
 void TDvxRichEditorBase::RemoveBullets() {
-  ReportWideChange();
   const int32_t c = IndexOfElement(Caret.Element);
-  if (c < 0) return;
+  if (c < 0) {
+    ReportWideChange();
+    return;
+  }
   if (HasSelection()) {
     int32_t s = c, e = c;
     while (s >= 0 && !Is<TBulletStart>(ElementAt(s))) --s;
@@ -905,9 +978,12 @@ void TDvxRichEditorBase::RemoveBullets() {
       el->Indent = d;
       if (Is<TBulletStart>(el) || Is<TBulletEnd>(el) || Is<TBulletElement>(el)) markers.push_back(el);
     }
-    for (TREElement* m : markers) RemoveElement(m);
+    ReportChangedIn(s, e + 1);
+    RemoveElements(markers);
     return;
   }
+  // One item leaves its list, which is cut in two about it.
+  ReportWideChange();
   int32_t pi = c;
   while (pi >= 0 && !Is<TBulletElement>(ElementAt(pi)) && !Is<TBulletEnd>(ElementAt(pi))) --pi;
   if (pi < 0 || !Is<TBulletElement>(ElementAt(pi))) return;

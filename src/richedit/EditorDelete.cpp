@@ -12,27 +12,97 @@ int32_t EndIndex(const TREElement* e) { return e ? e->IndexAtEnd() : 0; }
 
 }  // namespace
 
+bool TDvxRichEditorBase::MoveEndsOff(const TREElement* e, TREElement* before, TREElement* next) {
+  if (Selection.FromElement == e) {
+    Selection.SetFromElement(next);
+    Selection.SetFromChar(0);
+  }
+  if (Selection.ToElement == e) {
+    Selection.SetToElement(before);
+    Selection.SetToChar(before ? before->TextLength() : 0);
+  }
+  if (Caret.Element != e) return false;
+  Caret.Element = next;
+  Caret.SetCharIndex(0);
+  return true;
+}
+
+void TDvxRichEditorBase::TakeIndentOfBefore(TREElement* next, const TREElement* before, int32_t at) {
+  // A change the undo record and the layout are told of.
+  const int32_t indent = before ? before->Indent : 0;
+  if (!next || Is<TBulletStart>(next) || Is<TBulletEnd>(next) || next->Indent == indent) return;
+  next->Indent = indent;
+  ReportChangedIn(at, at + 1);
+}
+
 int32_t TDvxRichEditorBase::RemoveElement(TREElement* e) {
   if (!e || !CanModify()) return -1;
   int32_t index = IndexOfElement(e);
   if (index < 0) return -1;
   TREElement* n = ElementAt(index + 1);
   TREElement* p = ElementAt(index - 1);
-  if (Selection.FromElement == e) {
-    Selection.SetFromElement(n);
-    Selection.SetFromChar(0);
-  }
-  if (Selection.ToElement == e) {
-    Selection.SetToElement(p);
-    Selection.SetToChar(p ? p->TextLength() : 0);
-  }
-  if (Caret.Element == e) SetCaret(n, 0);
+  if (MoveEndsOff(e, p, n)) DoCaretChanged();
   TakeElement(e);  // frees it; clears Selected and the last-element record
-  if (n && !Is<TBulletStart>(n) && !Is<TBulletEnd>(n)) n->Indent = p ? p->Indent : 0;
+  TakeIndentOfBefore(n, p, index);
   Modified = true;
   Relayout();
   DoChange();
   return index;
+}
+
+void TDvxRichEditorBase::RemoveElements(const std::vector<TREElement*>& elements) {
+  if (elements.empty() || !CanModify()) return;
+  auto& c = context_.Content;
+  std::vector<int32_t> places;
+  places.reserve(elements.size());
+  for (TREElement* e : elements)
+    if (const int32_t i = IndexOfElement(e); i >= 0 && (places.empty() || i > places.back())) places.push_back(i);
+  if (places.empty()) return;
+  // In document order, as RemoveElement on each would: the element before
+  // one is the nearest not taken out, the one after it the next in the list
+  // (taken out after it, if it is to be).
+  const int32_t count = static_cast<int32_t>(c.size());
+  bool caretMoved = false;
+  TREElement* before = nullptr;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const int32_t i = places[k];
+    if (i > 0 && (k == 0 || places[k - 1] != i - 1)) before = c[static_cast<size_t>(i - 1)].get();
+    else if (i == 0) before = nullptr;
+    TREElement* e = c[static_cast<size_t>(i)].get();
+    TREElement* next = i + 1 < count ? c[static_cast<size_t>(i + 1)].get() : nullptr;
+    caretMoved = MoveEndsOff(e, before, next) || caretMoved;
+    const int32_t at = i - static_cast<int32_t>(k);
+    ReportRemovedAt(at);
+    TakeIndentOfBefore(next, before, at);
+  }
+  // One move of the elements after the first taken out.
+  std::vector<std::unique_ptr<TREElement>> owned;
+  owned.reserve(places.size());
+  size_t to = static_cast<size_t>(places.front()), k = 0;
+  for (size_t from = to; from < c.size(); ++from) {
+    if (k < places.size() && static_cast<size_t>(places[k]) == from) {
+      owned.push_back(std::move(c[from]));
+      ++k;
+    } else {
+      c[to++] = std::move(c[from]);
+    }
+  }
+  c.resize(to);
+  for (const auto& e : owned)
+    if (e->ListRole() != TREElement::TListRole::None) {
+      ++listShape_;
+      break;
+    }
+  ListMarksRemovedAt(places);
+  for (const auto& e : owned) {
+    if (Selected == e.get()) Selected = nullptr;
+    if (lastElement_ == e.get()) lastElement_ = nullptr;
+    ForgetElement(e.get());
+  }
+  if (caretMoved) DoCaretChanged();
+  Modified = true;
+  Relayout();
+  DoChange();
 }
 
 void TDvxRichEditorBase::DeleteCaretElementEx(bool backspace) {

@@ -62,6 +62,12 @@ bool TCustomScrollingControl::SetRange(float cx, float cy) {
   return before != VerticalScrollBarWidth();
 }
 
+void TCustomScrollingControl::KeepPositionsInRange() {
+  if (designing_) return;
+  for (TScrollBar* bar : {vert_.get(), horz_.get()})
+    if (!bar->Visible) bar->SetValue(bar->Min);
+}
+
 plat::TPoint TCustomScrollingControl::TopLeft() const {
   if (designing_) return {0, 0};
   return {static_cast<int32_t>(plat::Round(horz_->Value())), static_cast<int32_t>(plat::Round(vert_->Value()))};

@@ -80,6 +80,10 @@ class TCustomScrollingControl {
   // Sets the virtual area's size; true when the vertical bar appeared or
   // disappeared, so that the caller lays out again.
   bool SetRange(float cx, float cy);
+  // A bar hidden because the whole area is in view goes back to its start
+  // (a visible one keeps its position until it is next moved, which keeps
+  // it within the range).
+  void KeepPositionsInRange();
   // The bar positions, rounded (horizontal first).
   plat::TPoint TopLeft() const;
   // Visible bars take the position, kept within the range; hidden ones keep theirs.

@@ -90,6 +90,13 @@ TEST_F(LineIndex, RandomEditsAndScrollsPaintAsAFullWalk) {
       case 7: ed.InsertImage(picture, 0, 0); break;
       default: random() % 2 ? ed.Undo() : ed.Redo(); break;
     }
+    // Edits that replace a selection may leave the document shorter than
+    // the view, which is then drawn from its start: paragraphs at its end
+    // keep it long enough to scroll.
+    while (ed.ContentHeight() < 3 * 160) {
+      for (int w = 0; w < 8; ++w) ed.AddText(words[w % 6]);
+      ed.AddLineBreak();
+    }
     const float range = ed.Scroller().VerticalScrollBar()->Max;
     ed.Scroller().SetTopLeft({0, static_cast<int32_t>(random() % static_cast<uint32_t>(std::max(1.0f, range)))});
     ExpectSamePaint(ed, "step " + std::to_string(step));

@@ -12,14 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "richedit/DocumentFileSupport.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/EditorViewSupport.h"
 #include "richedit/ListLabels.h"
+#include "richedit/RichEditorIO.h"
 
 namespace richedit::test {
 namespace {
@@ -130,10 +133,18 @@ std::string StateChanges(plat::TMemoryStream& a, plat::TMemoryStream& b) {
   return out.empty() ? "no element differs" : out;
 }
 
-// An RTF file as the documents tab reads it.
-void LoadAsTheTabDoes(ViewEditor& ed, const std::string& rtf) {
+// An RTF or HTML file as the documents tab reads it.
+void LoadAsTheTabDoes(ViewEditor& ed, const std::string& file) {
   plat::TMemoryStream stream;
-  NativeStreamOfRtf(kData + rtf, stream);
+  if (file.ends_with(".html")) {
+    TDvxRichEditorBase scratch;
+    TDvxRichEditorHTMLIO io;
+    io.SetRichEditor(&scratch);
+    io.Load(std::filesystem::path(kData + file));
+    scratch.SaveToStream(stream);
+  } else {
+    NativeStreamOfRtf(kData + file, stream);
+  }
   stream.SetPosition(0);
   ed.Clear();
   ed.ResetUndoRedo();
@@ -150,12 +161,16 @@ void Key(ViewEditor& ed, uint16_t k, char16_t c, bool shift = false, bool ctrl =
   ed.KeyUp();
 }
 
-// The edits a seed gives on the document of an RTF file. Undo all the way
+// The edits a seed gives on the document of an RTF or HTML file. Undo all the way
 // back must give the text as it stood at the last reset of the undo list.
 void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows = false) {
   SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
   ViewEditor ed(nullptr, 800, 1000);
   LoadAsTheTabDoes(ed, rtf);
+  // A document read with numbers of its own (an HTML list whose nested
+  // items count apart) keeps them until its list is numbered again: the
+  // numbers are checked where the document was read numbered afresh.
+  const bool freshNumbers = ListNumberFaults(ed).empty();
 
   std::mt19937 rng(seed);
   auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -218,7 +233,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
       atReset = ed.PlainText();
     }
     ed.ContentHeight();
-    ASSERT_EQ(ListNumberFaults(ed), "") << "step " << i << ", op " << op << "\n" << Elements(ed);
+    if (freshNumbers) ASSERT_EQ(ListNumberFaults(ed), "") << "step " << i << ", op " << op << "\n" << Elements(ed);
     // The document saved as RTF (from a copy: the writer tidies the runs of
     // what it writes) reads back with the paragraphs and list levels shown.
     {
@@ -279,7 +294,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
   for (int redos = 0; ed.CanRedo() && redos < 10000; ++redos) {
     ed.Redo();
     ed.ContentHeight();
-    ASSERT_EQ(ListNumberFaults(ed), "") << "Redo " << redos;
+    if (freshNumbers) ASSERT_EQ(ListNumberFaults(ed), "") << "Redo " << redos;
   }
   EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atTop));
   ed.PaintImage();
@@ -331,9 +346,44 @@ TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   };
   const Case cases[] = {
       {"documents/doc_structure.rtf", 1}, {"import/lists.rtf", 3},       {"documents/doc_structure.rtf", 132},
-      {"documents/doc_lists.rtf", 112},   {"documents/doc_lists.rtf", 130},
+      {"documents/doc_lists.rtf", 112},   {"documents/doc_lists.rtf", 130}, {"import/lists.rtf", 4},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
+}
+
+// The keys of a short edit at the end of a document that ends with a list
+// (its last item, a nested one before it): after each, CanUndo answers
+// true exactly while Undo changes the pages drawn or the saved RTF, and a
+// letter typed and kept can be undone. The second Backspace takes the
+// last item's line break before the list's end, which nothing draws or
+// saves.
+TEST_F(RandomEdits, CanUndoAgreesWithUndoAfterKeysAtTheEndOfAListThatEndsTheDocument) {
+  const std::vector<std::pair<uint16_t, char16_t>> keys = {{0, u'z'}, {vk::Back, 0}, {vk::Back, 0}, {0, u'y'}};
+  for (size_t count = 1; count <= keys.size(); ++count) {
+    SCOPED_TRACE(std::to_string(count) + " keys");
+    ViewEditor ed(nullptr, 800, 1000);
+    LoadAsTheTabDoes(ed, "html/list_value_nested.html");
+    ed.KeepBaseStep();
+    const std::string loaded = SavedRtf(ed);
+    for (size_t k = 0; k < count; ++k) {
+      Key(ed, keys[k].first, keys[k].second);
+      ed.ContentHeight();
+    }
+    const bool can = ed.CanUndo();
+    const std::string saved = SavedRtf(ed);
+    plat::TMemoryStream before, after;
+    NativeCopy(ed, before);
+    ed.Undo();
+    ed.ContentHeight();
+    NativeCopy(ed, after);
+    const bool changed = SavedRtf(ed) != saved || ShownPages(after) != ShownPages(before);
+    EXPECT_EQ(can, changed) << "CanUndo answered " << can << "\n" << Elements(ed);
+    // Undo all the way gives the document as loaded; a letter kept (the
+    // last step) was undone.
+    for (int undos = 0; ed.CanUndo() && undos < 10; ++undos) ed.Undo();
+    EXPECT_EQ(SavedRtf(ed), loaded);
+    if (count == keys.size()) EXPECT_TRUE(can) << "the letter typed last could not be undone";
+  }
 }
 
 // Edits that change only an indent, a line break's or an item's: an undo
@@ -349,6 +399,9 @@ TEST_F(RandomEdits, UndoAndCanUndoAgreeOnStepsThatDifferInIndentsAlone) {
       {"documents/doc_structure.rtf", 130},
       {"documents/doc_lists.rtf", 130},
       {"import/lists.rtf", 139},
+      {"html/list_value_nested.html", 1},
+      {"html/list_value_nested.html", 2},
+      {"html/list_value_nested.html", 3},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400);
 }
@@ -476,6 +529,7 @@ TEST_F(RandomEdits, NumberingOverAnOutlineListCountsOnThroughItsItems) {
   for (int32_t i = ed.IndexOfElement(last); i < ed.ElementCount(); ++i)
     EXPECT_FALSE(Is<TBulletElement>(ed.ElementAt(i)));
 }
+
 
 }  // namespace
 }  // namespace richedit::test

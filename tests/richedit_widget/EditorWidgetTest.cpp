@@ -2,7 +2,15 @@
 // input-method composition, links, scroll bars and the caret timer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -19,6 +27,7 @@
 namespace richedit::test {
 namespace {
 
+namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
 // Widgets need a QApplication, made before anything asks for a plain GUI
@@ -521,6 +530,89 @@ TEST_F(EditorWidget, PlainTextGoesThroughTheClipboard) {
   EXPECT_EQ(Text(), "");
   Key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Text(), "copy mecopy me");
+}
+
+
+// The pixels of an image darker than mid grey: the text drawn on it.
+int InkedPixels(const QImage& image) {
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) inked += qGray(image.pixel(x, y)) < 128;
+  return inked;
+}
+
+// Lines of words as a long plain text has them, one paragraph each.
+std::string Paragraphs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "P" + std::to_string(i) + " alpha beta gamma delta epsilon zeta theta kappa sigma omega river stone\n";
+  return text;
+}
+
+// An edit that leaves a long document scrolled to its end shorter than the
+// view: the view shows what is left and what is typed after it, and Ctrl+Home
+// and the wheel keep it there.
+TEST_F(EditorWidget, AnEditThatMakesALongDocumentFitTheViewLeavesItDrawn) {
+  const fs::path file = fs::path(::testing::TempDir()) / ("dvx_long_text_" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << Paragraphs(9000);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+  };
+  const Case cases[] = {
+      {"Select All, Delete",
+       [&] {
+         Key(Qt::Key_A, Qt::ControlModifier);
+         Key(Qt::Key_Delete);
+       }},
+      {"Select All, Cut",
+       [&] {
+         Key(Qt::Key_A, Qt::ControlModifier);
+         Key(Qt::Key_X, Qt::ControlModifier);
+       }},
+      {"Select All, a short paste",
+       [&] {
+         QApplication::clipboard()->setText("pasted");
+         Key(Qt::Key_A, Qt::ControlModifier);
+         Key(Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"Undo of a long paste",
+       [&] {
+         Key(Qt::Key_Z, Qt::ControlModifier);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool undo = std::string(c.name).starts_with("Undo");
+    if (undo) {
+      // A short document, a long text pasted at its end, and the view at
+      // the end of the paste.
+      ed.Clear();
+      ed.ResetUndoRedo();
+      Type("short");
+      QApplication::clipboard()->setText(QString::fromStdString(Paragraphs(2000)));
+      Key(Qt::Key_V, Qt::ControlModifier);
+    } else {
+      ed.LoadFromTextFile(file);
+    }
+    Key(Qt::Key_End, Qt::ControlModifier);
+    QScrollBar& bar = *widget.verticalScrollBar();
+    ASSERT_GT(bar.value(), 10000) << "the view is at the end of the long document";
+    c.edit();
+    Type("word");
+    QApplication::processEvents();
+    EXPECT_EQ(ed.Scroller().TopLeft().Y, 0);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_GT(InkedPixels(widget.viewport()->grab().toImage()), 40) << "the page is blank";
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    ed.MouseWheel(120);
+    QApplication::processEvents();
+    EXPECT_GT(InkedPixels(widget.viewport()->grab().toImage()), 40) << "the page is blank after Ctrl+Home";
+  }
+  fs::remove(file);
 }
 
 }  // namespace
