@@ -9,7 +9,6 @@
 // pipe, so that a crash shows as the allocation it happened at.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -26,6 +25,7 @@
 #include "app/DataFiles.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Tree.h"
+#include "support/ChildReports.h"
 
 namespace {
 
@@ -211,19 +211,9 @@ std::string Describe(int32_t faults) {
 }
 
 TEST(GroupRowsAllocationFailure, EachFailedAllocationLeavesTheViewsEmptyAndTheFileAsItIs) {
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    FailEachGatheringAllocation(fds[1]);
-  }
-  close(fds[1]);
   std::ostringstream failures;
   int64_t started = 0, swept = -1, checked = 0;
-  TReport r{};
-  while (read(fds[0], &r, sizeof r) == sizeof r) {
+  const int status = testsupport::RunInChild<TReport>(FailEachGatheringAllocation, [&](const TReport& r) {
     if (r.Faults == kStarted) {
       started = r.FailAt;
     } else if (r.Faults == kDone) {
@@ -232,10 +222,8 @@ TEST(GroupRowsAllocationFailure, EachFailedAllocationLeavesTheViewsEmptyAndTheFi
       ++checked;
       if (r.Faults != kNoFault) failures << "allocation " << r.FailAt << ": " << Describe(r.Faults) << "\n";
     }
-  }
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
+  });
+  ASSERT_NE(status, -1);
   if (WIFSIGNALED(status)) failures << "allocation " << started << ": signal " << WTERMSIG(status) << "\n";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n" << failures.str();
