@@ -40,6 +40,7 @@
 #include "gridbridge/GridExcelImport.h"
 #include "gridbridge/RecordingGrid.h"
 #include "platform/rtl/UString.h"
+#include "support/ChildReports.h"
 
 namespace {
 
@@ -218,31 +219,21 @@ class OpenAllocationFailure : public ::testing::TestWithParam<TSweep> {};
 
 TEST_P(OpenAllocationFailure, EveryFailedAllocationEndsInTheRefusal) {
   const fs::path file = fs::path(DVX_TEST_DATA_DIR) / GetParam().File;
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    FailEachAllocation(file, GetParam().Path, fds[1]);
-  }
-  close(fds[1]);
   std::ostringstream failures;
   int failed = 0;
   int64_t started = 0, total = -1;
-  TReport r{};
-  while (read(fds[0], &r, sizeof r) == sizeof r) {
-    if (r.Outcome == kStarted) {
-      started = r.FailAt;
-    } else if (r.Outcome == kDone && r.FailAt == started - 1) {
-      total = r.FailAt;
-    } else if (++failed <= 20) {
-      failures << "allocation " << r.FailAt << ": " << Describe(r.Outcome) << "\n";
-    }
-  }
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
+  const int status = testsupport::RunInChild<TReport>(
+      [&](int out) { FailEachAllocation(file, GetParam().Path, out); },
+      [&](const TReport& r) {
+        if (r.Outcome == kStarted) {
+          started = r.FailAt;
+        } else if (r.Outcome == kDone && r.FailAt == started - 1) {
+          total = r.FailAt;
+        } else if (++failed <= 20) {
+          failures << "allocation " << r.FailAt << ": " << Describe(r.Outcome) << "\n";
+        }
+      });
+  ASSERT_NE(status, -1);
   if (WIFSIGNALED(status)) failures << "allocation " << started << ": signal " << WTERMSIG(status) << "\n";
   if (WIFEXITED(status) && WEXITSTATUS(status) == 22) failures << "memory left behind (see the leak report)\n";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failures.str();
