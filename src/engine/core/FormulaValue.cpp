@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "engine/core/CellAddress.h"
 #include "engine/core/CoreHelpers.h"
@@ -190,6 +192,50 @@ UString TSingleFormulaValue::ToString() const {
     case FK::Average: return GetAsAverage().ToString();
   }
   return u"ERROR";
+}
+
+namespace {
+
+constexpr size_t kKeptCellsBytes = size_t{4} << 20;
+
+struct TKeptCellBlocks {
+  struct TBlock {
+    void* Data = nullptr;
+    size_t Bytes = 0;
+  };
+  TBlock Blocks[2];  // the one freed last at the end
+  TKeptCellBlocks() = default;
+  TKeptCellBlocks(const TKeptCellBlocks&) = delete;
+  TKeptCellBlocks& operator=(const TKeptCellBlocks&) = delete;
+  ~TKeptCellBlocks() {
+    for (TBlock& b : Blocks) ::operator delete(b.Data);
+  }
+};
+
+thread_local TKeptCellBlocks keptCells;
+
+}  // namespace
+
+void* FormulaCellsAllocate(size_t bytes) {
+  if (bytes >= kKeptCellsBytes)
+    for (auto& b : keptCells.Blocks)
+      if (b.Data && b.Bytes == bytes) return std::exchange(b.Data, nullptr);
+  return ::operator new(bytes);
+}
+
+void FormulaCellsRelease(void* block, size_t bytes) {
+  if (bytes < kKeptCellsBytes) {
+    ::operator delete(block);
+    return;
+  }
+  auto& blocks = keptCells.Blocks;
+  if (!blocks[1].Data) {
+    blocks[1] = {block, bytes};
+    return;
+  }
+  ::operator delete(blocks[0].Data);
+  blocks[0] = blocks[1];
+  blocks[1] = {block, bytes};
 }
 
 TFormulaValueGrid TFormulaValueGrid::FromRows(const std::vector<TSingleFormulaValueArray>& rows,

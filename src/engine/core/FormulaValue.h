@@ -84,6 +84,25 @@ struct TSingleFormulaValue {
 
 using TSingleFormulaValueArray = std::vector<TSingleFormulaValue>;
 
+// Storage of a grid's elements. A large block freed is kept (two at the
+// most, each thread its own) for the next grid of the same size: an array
+// of a whole column is made again for each formula over it, and a block of
+// that size would otherwise go back to the system and be mapped afresh.
+void* FormulaCellsAllocate(size_t bytes);
+void FormulaCellsRelease(void* block, size_t bytes);
+
+template <class T>
+struct TFormulaCellsAllocator {
+  using value_type = T;
+  TFormulaCellsAllocator() = default;
+  template <class U>
+  TFormulaCellsAllocator(const TFormulaCellsAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(FormulaCellsAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FormulaCellsRelease(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TFormulaCellsAllocator<U>&) const { return true; }
+};
+
 // A row of a grid: a borrowed run of its elements, valid while the grid
 // lives and keeps its shape.
 template <class T>
@@ -211,13 +230,14 @@ class TFormulaValueGrid {
   }
 
   // Every element, row after row.
-  std::vector<TSingleFormulaValue>& Cells() { return cells_; }
-  const std::vector<TSingleFormulaValue>& Cells() const { return cells_; }
+  using CellVector = std::vector<TSingleFormulaValue, TFormulaCellsAllocator<TSingleFormulaValue>>;
+  CellVector& Cells() { return cells_; }
+  const CellVector& Cells() const { return cells_; }
 
  private:
   size_t rows_ = 0;
   size_t cols_ = 0;
-  std::vector<TSingleFormulaValue> cells_;
+  CellVector cells_;
 };
 
 // Shared by every copy; FormulaArrayCopy makes a new one.

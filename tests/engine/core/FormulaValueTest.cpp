@@ -114,6 +114,16 @@ TEST(FormulaValue, ArrayRowsAreViewsOfOneBlock) {
   ASSERT_EQ(grid.Cols(), 2u);
   EXPECT_EQ(grid[0][1].GetAsError(), ErrNA);
   EXPECT_EQ(grid[1][1].GetAsNumber(), 3);
+
+  // The block of a large array freed serves the next one of its size, empty.
+  const int32_t rows = static_cast<int32_t>((size_t{4} << 20) / sizeof(TSingleFormulaValue)) + 1;
+  TFormulaValueArray2 column = FormulaArrayCreate(rows, 1);
+  (*column)[5][0] = TSingleFormulaValue::FromString(u"kept");
+  const TSingleFormulaValue* block = &(*column)[0][0];
+  column.reset();
+  column = FormulaArrayCreate(rows, 1);
+  EXPECT_EQ(&(*column)[0][0], block);
+  EXPECT_TRUE((*column)[5][0].IsEmpty());
 }
 
 TEST(FormulaValue, EqualityIsSymmetric) {
