@@ -178,7 +178,7 @@ bool TUserDefinedFunction::AggregateArguments(TSpreadsheet& workbook, const std:
       if (!AggregateRange(workbook, first, last, aggregator, error)) return false;
     } else if (p.IsArray()) {
       const TFormulaValueArray2 array = p.GetAsArray();
-      for (const TSingleFormulaValueArray& row : *array)
+      for (const auto& row : *array)
         for (const TSingleFormulaValue& element : row) {
           const TFormulaValue v = TFormulaValue::FromSingleValue(element);
           if (v.IsError()) return Fail(v.GetAsError(), error);

@@ -1,6 +1,9 @@
 #include "engine/core/FormulaValue.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "engine/core/CellAddress.h"
 #include "engine/core/CoreHelpers.h"
@@ -191,26 +194,79 @@ UString TSingleFormulaValue::ToString() const {
   return u"ERROR";
 }
 
+namespace {
+
+constexpr size_t kKeptCellsBytes = size_t{4} << 20;
+
+struct TKeptCellBlocks {
+  struct TBlock {
+    void* Data = nullptr;
+    size_t Bytes = 0;
+  };
+  TBlock Blocks[2];  // the one freed last at the end
+  TKeptCellBlocks() = default;
+  TKeptCellBlocks(const TKeptCellBlocks&) = delete;
+  TKeptCellBlocks& operator=(const TKeptCellBlocks&) = delete;
+  ~TKeptCellBlocks() {
+    for (TBlock& b : Blocks) ::operator delete(b.Data);
+  }
+};
+
+thread_local TKeptCellBlocks keptCells;
+
+}  // namespace
+
+void* FormulaCellsAllocate(size_t bytes) {
+  if (bytes >= kKeptCellsBytes)
+    for (auto& b : keptCells.Blocks)
+      if (b.Data && b.Bytes == bytes) return std::exchange(b.Data, nullptr);
+  return ::operator new(bytes);
+}
+
+void FormulaCellsRelease(void* block, size_t bytes) {
+  if (bytes < kKeptCellsBytes) {
+    ::operator delete(block);
+    return;
+  }
+  auto& blocks = keptCells.Blocks;
+  if (!blocks[1].Data) {
+    blocks[1] = {block, bytes};
+    return;
+  }
+  ::operator delete(blocks[0].Data);
+  blocks[0] = blocks[1];
+  blocks[1] = {block, bytes};
+}
+
+TFormulaValueGrid TFormulaValueGrid::FromRows(const std::vector<TSingleFormulaValueArray>& rows,
+                                              const TSingleFormulaValue& pad) {
+  size_t cols = 0;
+  for (const TSingleFormulaValueArray& row : rows) cols = std::max(cols, row.size());
+  TFormulaValueGrid grid(rows.size(), cols);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    Row to = grid[r];
+    std::copy(rows[r].begin(), rows[r].end(), to.begin());
+    std::fill(to.begin() + static_cast<std::ptrdiff_t>(rows[r].size()), to.end(), pad);
+  }
+  return grid;
+}
+
 TFormulaValueArray2 FormulaArrayCreate(int32_t rows, int32_t cols) {
   if (rows < 0 || cols < 0) RangeError();
-  return std::make_shared<std::vector<TSingleFormulaValueArray>>(static_cast<size_t>(rows),
-                                                                 TSingleFormulaValueArray(static_cast<size_t>(cols)));
+  return std::make_shared<TFormulaValueGrid>(static_cast<size_t>(rows), static_cast<size_t>(cols));
 }
 
 int32_t FormulaArrayLength(const TFormulaValueArray2& array, int32_t dimension) {
   const size_t rows = array ? array->size() : 0;
   if (dimension == 0) return rows < 1 ? 1 : static_cast<int32_t>(rows);
-  if (dimension == 1) return rows == 0 ? 0 : static_cast<int32_t>((*array)[0].size());
+  if (dimension == 1) return rows == 0 ? 0 : static_cast<int32_t>(array->Cols());
   throw plat::Exception(kDimension);
 }
 
 TFormulaValueArray2 FormulaArrayCopy(const TFormulaValueArray2& array) {
-  const int32_t rows = FormulaArrayLength(array, 0), cols = FormulaArrayLength(array, 1);
-  TFormulaValueArray2 copy = FormulaArrayCreate(rows, cols);
-  if (array)
-    for (size_t r = 0; r < array->size(); ++r)
-      for (size_t c = 0; c < (*array)[r].size() && c < static_cast<size_t>(cols); ++c) (*copy)[r][c] = (*array)[r][c];
-  return copy;
+  // No rows copies as one row of no elements, as FormulaArrayLength counts it.
+  if (!array || array->empty()) return FormulaArrayCreate(1, 0);
+  return std::make_shared<TFormulaValueGrid>(*array);
 }
 
 TFormulaValue TFormulaValue::Inline(TFormulaValueKind kind, double v) {

@@ -3,8 +3,13 @@
 // arguments inline; texts, references, averages and arrays as shared arrays
 // of elements.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/CellRange.h"
@@ -78,8 +83,165 @@ struct TSingleFormulaValue {
 };
 
 using TSingleFormulaValueArray = std::vector<TSingleFormulaValue>;
-// Rows of elements, shared by every copy; FormulaArrayCopy makes a new one.
-using TFormulaValueArray2 = std::shared_ptr<std::vector<TSingleFormulaValueArray>>;
+
+// Storage of a grid's elements. A large block freed is kept (two at the
+// most, each thread its own) for the next grid of the same size: an array
+// of a whole column is made again for each formula over it, and a block of
+// that size would otherwise go back to the system and be mapped afresh.
+void* FormulaCellsAllocate(size_t bytes);
+void FormulaCellsRelease(void* block, size_t bytes);
+
+template <class T>
+struct TFormulaCellsAllocator {
+  using value_type = T;
+  TFormulaCellsAllocator() = default;
+  template <class U>
+  TFormulaCellsAllocator(const TFormulaCellsAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(FormulaCellsAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FormulaCellsRelease(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TFormulaCellsAllocator<U>&) const { return true; }
+};
+
+// A row of a grid: a borrowed run of its elements, valid while the grid
+// lives and keeps its shape.
+template <class T>
+class TFormulaValueRowView {
+ public:
+  using value_type = std::remove_const_t<T>;
+  using iterator = T*;
+  using const_iterator = T*;
+  using size_type = size_t;
+
+  TFormulaValueRowView() = default;
+  TFormulaValueRowView(T* data, size_t size) : data_(data), size_(size) {}
+  TFormulaValueRowView(const TFormulaValueRowView&) = default;
+  // A row is no value of its own: assigning one to another would only move
+  // the view, so it is not allowed; write the elements.
+  TFormulaValueRowView& operator=(const TFormulaValueRowView&) = delete;
+  operator TFormulaValueRowView<const T>() const { return {data_, size_}; }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) const { return data_[i]; }
+  T& at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("formula array column");
+    return data_[i];
+  }
+  T& front() const { return data_[0]; }
+  T& back() const { return data_[size_ - 1]; }
+  T* data() const { return data_; }
+  T* begin() const { return data_; }
+  T* end() const { return data_ + size_; }
+
+ private:
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The elements of an array in one block, row after row. Indexing gives a
+// row view, so (*a)[r][c], a->size() (rows) and (*a)[0].size() (columns)
+// read as on rows of elements; every row has the same length.
+class TFormulaValueGrid {
+ public:
+  using Row = TFormulaValueRowView<TSingleFormulaValue>;
+  using ConstRow = TFormulaValueRowView<const TSingleFormulaValue>;
+
+  // Walks the rows; dereferencing gives a row view kept in the iterator.
+  template <class G, class R>
+  class RowIterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = R;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const R*;
+    using reference = const R&;
+
+    RowIterator() = default;
+    RowIterator(G* grid, size_t row) : grid_(grid), row_(row) {}
+    RowIterator(const RowIterator& o) : grid_(o.grid_), row_(o.row_) {}
+    RowIterator& operator=(const RowIterator& o) {
+      grid_ = o.grid_;
+      row_ = o.row_;
+      view_.reset();
+      return *this;
+    }
+    const R& operator*() const {
+      view_.emplace((*grid_)[row_]);
+      return *view_;
+    }
+    const R* operator->() const { return &**this; }
+    RowIterator& operator++() {
+      ++row_;
+      return *this;
+    }
+    RowIterator operator++(int) {
+      RowIterator old = *this;
+      ++row_;
+      return old;
+    }
+    bool operator==(const RowIterator& o) const { return row_ == o.row_; }
+    bool operator!=(const RowIterator& o) const { return row_ != o.row_; }
+
+   private:
+    G* grid_ = nullptr;
+    size_t row_ = 0;
+    mutable std::optional<R> view_;
+  };
+  using iterator = RowIterator<TFormulaValueGrid, Row>;
+  using const_iterator = RowIterator<const TFormulaValueGrid, ConstRow>;
+
+  TFormulaValueGrid() = default;
+  TFormulaValueGrid(size_t rows, size_t cols) : rows_(rows), cols_(cols), cells_(rows * cols) {}
+  // Rows of any lengths; a short row is filled with `pad` up to the longest.
+  static TFormulaValueGrid FromRows(const std::vector<TSingleFormulaValueArray>& rows,
+                                    const TSingleFormulaValue& pad = TSingleFormulaValue());
+
+  size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
+  size_t Rows() const { return rows_; }
+  size_t Cols() const { return cols_; }
+
+  Row operator[](size_t r) { return {cells_.data() + r * cols_, cols_}; }
+  ConstRow operator[](size_t r) const { return {cells_.data() + r * cols_, cols_}; }
+  Row at(size_t r) {
+    if (r >= rows_) throw std::out_of_range("formula array row");
+    return (*this)[r];
+  }
+  ConstRow at(size_t r) const {
+    if (r >= rows_) throw std::out_of_range("formula array row");
+    return (*this)[r];
+  }
+  Row front() { return (*this)[0]; }
+  ConstRow front() const { return (*this)[0]; }
+  Row back() { return (*this)[rows_ - 1]; }
+  ConstRow back() const { return (*this)[rows_ - 1]; }
+
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, rows_}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, rows_}; }
+
+  // Keeps the first rows (no more than there are) in the same block.
+  void TruncateRows(size_t rows) {
+    if (rows >= rows_) return;
+    rows_ = rows;
+    cells_.resize(rows * cols_);
+  }
+
+  // Every element, row after row.
+  using CellVector = std::vector<TSingleFormulaValue, TFormulaCellsAllocator<TSingleFormulaValue>>;
+  CellVector& Cells() { return cells_; }
+  const CellVector& Cells() const { return cells_; }
+
+ private:
+  size_t rows_ = 0;
+  size_t cols_ = 0;
+  CellVector cells_;
+};
+
+// Shared by every copy; FormulaArrayCopy makes a new one.
+using TFormulaValueArray2 = std::shared_ptr<TFormulaValueGrid>;
 
 TFormulaValueArray2 FormulaArrayCreate(int32_t rows, int32_t cols);
 // Dimension 0: rows (at least 1); 1: the first row's length (0 when empty).

@@ -20,47 +20,43 @@ TFormulaValue CellValue(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state
   return info.Xls()->GetCellValueForCalc(sheet, row, col, flags, state, -1).ToFormulaValue();
 }
 
-using Rows = std::vector<TSingleFormulaValueArray>;
+using Grid = TFormulaValueGrid;
 
-int32_t RowCount(const Rows& a) { return static_cast<int32_t>(a.size()); }
-int32_t ColCount(const Rows& a) { return a.empty() ? 0 : static_cast<int32_t>(a[0].size()); }
+int32_t RowCount(const Grid& a) { return static_cast<int32_t>(a.size()); }
+int32_t ColCount(const Grid& a) { return a.empty() ? 0 : static_cast<int32_t>(a.Cols()); }
 
-Rows Transposed(const Rows& a) {
-  Rows t(static_cast<size_t>(ColCount(a)), TSingleFormulaValueArray(a.size()));
+Grid Transposed(const Grid& a) {
+  Grid t(static_cast<size_t>(ColCount(a)), a.size());
   for (size_t r = 0; r < a.size(); ++r)
-    for (size_t c = 0; c < a[r].size() && c < t.size(); ++c) t[c][r] = a[r][c];
+    for (size_t c = 0; c < t.size(); ++c) t[c][r] = a[r][c];
   return t;
 }
 
-TFormulaValue FromRows(Rows rows) {
-  return TFormulaValue::FromArray(std::make_shared<std::vector<TSingleFormulaValueArray>>(std::move(rows)));
-}
+TFormulaValue FromGrid(Grid grid) { return TFormulaValue::FromArray(std::make_shared<Grid>(std::move(grid))); }
 
 // A single value put before or after the elements of a one-row or
 // one-column array; #VALUE! for other arrays.
-TFormulaValue AppendSingle(const Rows& array, const TSingleFormulaValue& single, bool first) {
-  Rows r;
-  if (ColCount(array) == 1) {
-    r.reserve(array.size() + 1);
-    if (first) r.push_back({single});
-    r.insert(r.end(), array.begin(), array.end());
-    if (!first) r.push_back({single});
-  } else if (RowCount(array) == 1) {
-    TSingleFormulaValueArray row;
-    row.reserve(array[0].size() + 1);
-    if (first) row.push_back(single);
-    row.insert(row.end(), array[0].begin(), array[0].end());
-    if (!first) row.push_back(single);
-    r.push_back(std::move(row));
-  } else {
+TFormulaValue AppendSingle(const Grid& array, const TSingleFormulaValue& single, bool first) {
+  const auto& from = array.Cells();
+  Grid r;
+  if (ColCount(array) == 1)
+    r = Grid(from.size() + 1, 1);
+  else if (RowCount(array) == 1)
+    r = Grid(1, from.size() + 1);
+  else
     return Error(ErrValue);
-  }
-  return FromRows(std::move(r));
+  auto& to = r.Cells();
+  std::copy(from.begin(), from.end(), to.begin() + (first ? 1 : 0));
+  (first ? to.front() : to.back()) = single;
+  return FromGrid(std::move(r));
 }
 
-Rows Stacked(const Rows& top, const Rows& bottom) {
-  Rows r(top);
-  r.insert(r.end(), bottom.begin(), bottom.end());
+// Arrays of one column count.
+Grid Stacked(const Grid& top, const Grid& bottom) {
+  Grid r(top.size() + bottom.size(), static_cast<size_t>(std::max(ColCount(top), ColCount(bottom))));
+  auto& to = r.Cells();
+  std::copy(top.Cells().begin(), top.Cells().end(), to.begin());
+  std::copy(bottom.Cells().begin(), bottom.Cells().end(), to.begin() + static_cast<std::ptrdiff_t>(top.Cells().size()));
   return r;
 }
 
@@ -80,9 +76,14 @@ class TRowClipPause {
   TRowClip* const clip_;
 };
 
-Rows SideBySide(const Rows& left, const Rows& right) {
-  Rows r(left);
-  for (size_t i = 0; i < r.size() && i < right.size(); ++i) r[i].insert(r[i].end(), right[i].begin(), right[i].end());
+// Arrays of one row count.
+Grid SideBySide(const Grid& left, const Grid& right) {
+  Grid r(left.size(), left.Cols() + right.Cols());
+  for (size_t i = 0; i < r.size(); ++i) {
+    const auto to = r[i];
+    std::copy(left[i].begin(), left[i].end(), to.begin());
+    std::copy(right[i].begin(), right[i].end(), to.begin() + static_cast<std::ptrdiff_t>(left.Cols()));
+  }
   return r;
 }
 
@@ -163,7 +164,7 @@ TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, T
       ++hiddenRows;
       continue;
     }
-    auto& out = (*result)[static_cast<size_t>(row - firstRow - hiddenRows)];
+    const auto out = (*result)[static_cast<size_t>(row - firstRow - hiddenRows)];
     // The stored cells of the row from the last one within the range back.
     int32_t index = xls->GetColIndexInRow(sheet, row, lastCol);
     if (index <= 0) continue;
@@ -178,22 +179,27 @@ TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, T
       out[static_cast<size_t>(at)] = PrepareForCompare(cell.ToFormulaValue(), info.Dates1904()).GetSingleValue();
     }
   }
-  if (hiddenRows > 0) result->resize(static_cast<size_t>(height - hiddenRows));
+  if (hiddenRows > 0) result->TruncateRows(static_cast<size_t>(height - hiddenRows));
   return TFormulaValue::FromArray(result);
 }
 
 TFormulaValue TArrayAggregate::AggUnion(const TFormulaValue& left, const TFormulaValue& right, bool) const {
   if (!JoinsUnions) return Error(ErrValue);
   const bool leftArray = left.IsArray(), rightArray = right.IsArray();
-  if (!leftArray && !rightArray) return FromRows({{left.GetSingleValue()}, {right.GetSingleValue()}});
+  if (!leftArray && !rightArray) {
+    Grid pair(2, 1);
+    pair[0][0] = left.GetSingleValue();
+    pair[1][0] = right.GetSingleValue();
+    return FromGrid(std::move(pair));
+  }
   if (!leftArray) return AppendSingle(*right.Array, left.GetSingleValue(), true);
   if (!rightArray) return AppendSingle(*left.Array, right.GetSingleValue(), false);
-  const Rows& l = *left.Array;
-  const Rows& r = *right.Array;
-  if (RowCount(l) == RowCount(r)) return FromRows(SideBySide(l, r));
-  if (ColCount(l) == ColCount(r)) return FromRows(Stacked(l, r));
-  if (ColCount(l) == RowCount(r)) return FromRows(Stacked(l, Transposed(r)));
-  if (RowCount(l) == ColCount(r)) return FromRows(SideBySide(l, Transposed(r)));
+  const Grid& l = *left.Array;
+  const Grid& r = *right.Array;
+  if (RowCount(l) == RowCount(r)) return FromGrid(SideBySide(l, r));
+  if (ColCount(l) == ColCount(r)) return FromGrid(Stacked(l, r));
+  if (ColCount(l) == RowCount(r)) return FromGrid(Stacked(l, Transposed(r)));
+  if (RowCount(l) == ColCount(r)) return FromGrid(SideBySide(l, Transposed(r)));
   return Error(ErrValue);
 }
 

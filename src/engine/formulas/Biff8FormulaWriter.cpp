@@ -316,7 +316,7 @@ class TEncoder {
       DzvRaiseCoreError(104, {TVarRec(rows - 1), TVarRec(DzvConsts::MaxRowCount())});
     extra_.push_back(static_cast<uint8_t>(cols - 1));
     ExtraU16(extra_, static_cast<uint32_t>(rows - 1));
-    for (const TSingleFormulaValueArray& row : *token.Data)
+    for (const auto& row : *token.Data)
       for (int32_t c = 0; c < cols; ++c)
         WriteArrayValue(c < static_cast<int32_t>(row.size()) ? row[static_cast<size_t>(c)] : TSingleFormulaValue());
   }

@@ -20,8 +20,6 @@
 namespace dzv {
 namespace {
 
-using Elements = std::vector<TSingleFormulaValueArray>;
-
 // A result of extended-precision arithmetic as a double; #NUM! when it is
 // not finite or does not fit.
 TSingleFormulaValue Checked(long double v) {
@@ -152,7 +150,7 @@ TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&
   if (!result) result = ReusableOperand(R, rows, cols, ArgCount == 2 ? 1 : 2);
   if (!result) result = FormulaArrayCreate(rows, cols);
   for (int32_t j = 0; j < rows; ++j) {
-    auto& line = (*result)[static_cast<size_t>(j)];
+    const auto line = (*result)[static_cast<size_t>(j)];
     for (int32_t k = 0; k < cols; ++k) {
       const TSingleFormulaValue& el = BroadcastItem(L, j, k);
       const TSingleFormulaValue& er = BroadcastItem(R, j, k);

@@ -160,7 +160,7 @@ class TTextWriter {
     if (token.Data) {
       for (size_t r = 0; r < token.Data->size(); ++r) {
         if (r > 0) text += SyntaxText(13);
-        const TSingleFormulaValueArray& row = (*token.Data)[r];
+        const auto row = (*token.Data)[r];
         for (size_t c = 0; c < row.size(); ++c) {
           if (c > 0) text += SyntaxText(14);
           text += ValueText(row[c]);

@@ -557,7 +557,8 @@ TFormulaValue IndexOfArray(const TFormulaValueArray2& array, int32_t row, int32_
   if (row > 0) {
     if (row > rows) return Error(ErrRef);
     TFormulaValueArray2 line = FormulaArrayCreate(1, cols);
-    (*line)[0] = (*array)[static_cast<size_t>(row - 1)];
+    const auto from = (*array)[static_cast<size_t>(row - 1)];
+    std::copy(from.begin(), from.end(), (*line)[0].begin());
     return TFormulaValue::FromArray(line);
   }
   if (hasCol && col == 0) return TFormulaValue::FromArray(FormulaArrayCopy(array));

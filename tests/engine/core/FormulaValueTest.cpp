@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/FormulaValue.h"
@@ -77,6 +78,52 @@ TEST(FormulaValue, Arrays) {
   const TFormulaValueArray2 emptyCopy = FormulaArrayCopy(nullptr);
   ASSERT_EQ(emptyCopy->size(), 1u);
   EXPECT_TRUE((*emptyCopy)[0].empty());
+}
+
+// An array is one block of elements; its rows are views into it.
+TEST(FormulaValue, ArrayRowsAreViewsOfOneBlock) {
+  const TFormulaValueArray2 a = FormulaArrayCreate(3, 2);
+  int n = 0;
+  for (auto& row : *a)
+    for (TSingleFormulaValue& e : row) e = TSingleFormulaValue::FromNumber(++n);
+  EXPECT_EQ((*a)[2][1].GetAsNumber(), 6);
+  EXPECT_EQ(&(*a)[1][0], &(*a)[0][1] + 1);
+  const auto second = (*a)[1];
+  second[0] = TSingleFormulaValue::FromString(u"x");
+  EXPECT_TRUE((*a)[1][0].IsString());
+  EXPECT_THROW((*a)[0].at(2), std::out_of_range);
+  EXPECT_THROW(a->at(3), std::out_of_range);
+
+  a->TruncateRows(2);
+  EXPECT_EQ(FormulaArrayLength(a, 0), 2);
+  EXPECT_EQ(FormulaArrayLength(a, 1), 2);
+  EXPECT_EQ((*a)[1][1].GetAsNumber(), 4);
+
+  // Rows of no elements keep their count; no rows copy as one empty row.
+  const TFormulaValueArray2 narrow = FormulaArrayCreate(3, 0);
+  EXPECT_EQ(FormulaArrayLength(narrow, 0), 3);
+  EXPECT_EQ(FormulaArrayLength(narrow, 1), 0);
+  const TFormulaValueArray2 noRows = FormulaArrayCopy(FormulaArrayCreate(0, 4));
+  ASSERT_EQ(noRows->size(), 1u);
+  EXPECT_TRUE((*noRows)[0].empty());
+
+  // Rows of other lengths: the short ones are filled up to the longest.
+  const TFormulaValueGrid grid = TFormulaValueGrid::FromRows(
+      {{TSingleFormulaValue::FromNumber(1)}, {TSingleFormulaValue::FromNumber(2), TSingleFormulaValue::FromNumber(3)}},
+      TSingleFormulaValue::FromError(ErrNA));
+  ASSERT_EQ(grid.Cols(), 2u);
+  EXPECT_EQ(grid[0][1].GetAsError(), ErrNA);
+  EXPECT_EQ(grid[1][1].GetAsNumber(), 3);
+
+  // The block of a large array freed serves the next one of its size, empty.
+  const int32_t rows = static_cast<int32_t>((size_t{4} << 20) / sizeof(TSingleFormulaValue)) + 1;
+  TFormulaValueArray2 column = FormulaArrayCreate(rows, 1);
+  (*column)[5][0] = TSingleFormulaValue::FromString(u"kept");
+  const TSingleFormulaValue* block = &(*column)[0][0];
+  column.reset();
+  column = FormulaArrayCreate(rows, 1);
+  EXPECT_EQ(&(*column)[0][0], block);
+  EXPECT_TRUE((*column)[5][0].IsEmpty());
 }
 
 TEST(FormulaValue, EqualityIsSymmetric) {

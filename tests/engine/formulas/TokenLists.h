@@ -53,7 +53,7 @@ std::vector<dzv::TTokenPtr> Tokens(T&&... tokens) {
 class TArrays {
  public:
   dzv::TTokenPtr Make(std::vector<std::vector<dzv::TSingleFormulaValue>> rows) {
-    auto data = std::make_shared<std::vector<dzv::TSingleFormulaValueArray>>(std::move(rows));
+    auto data = std::make_shared<dzv::TFormulaValueGrid>(dzv::TFormulaValueGrid::FromRows(rows));
     auto token = std::make_unique<dzv::TArrayDataToken>(0x60, data);
     dzv::TArrayDataToken* raw = token.get();
     cache_.AddArrayToken(std::move(token));
