@@ -15,6 +15,7 @@
 #include "engine/biff8/FormulaCache.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/core/FormulaValue.h"
 #include "engine/biff8/NameRecordList.h"
 #include "engine/biff8/References.h"
 #include "engine/biff8/Sheet.h"
@@ -69,10 +70,14 @@ void TDzvSpreadsheet::SetRecalculating(bool value) { recalculating_ = value; }
 
 void TDzvSpreadsheet::CalculateAllSheets(TUnsupportedFormulaList* list, TCallChainStack* callChain) {
   SetUnsupportedFormulaList(list, callChain, true);
-  // The list is taken away again also when a sheet fails.
+  // The list is taken away again also when a sheet fails, and the blocks
+  // of large arrays kept for the formulas go back to the system.
   struct TUninstall {
     TDzvSpreadsheet& Book;
-    ~TUninstall() { Book.SetUnsupportedFormulaList(nullptr, nullptr, true); }
+    ~TUninstall() {
+      Book.SetUnsupportedFormulaList(nullptr, nullptr, true);
+      FormulaCellsLetGo();
+    }
   } uninstall{*this};
   const TFormulaCalcSettings settings = CalcSettings();
   for (int32_t i = 0; i < model_->SheetCount(); ++i) {

@@ -238,6 +238,20 @@ void FormulaCellsRelease(void* block, size_t bytes) {
   blocks[1] = {block, bytes};
 }
 
+void FormulaCellsLetGo() {
+  for (auto& b : keptCells.Blocks) {
+    ::operator delete(b.Data);
+    b = {};
+  }
+}
+
+size_t FormulaCellsKept() {
+  size_t bytes = 0;
+  for (const auto& b : keptCells.Blocks)
+    if (b.Data) bytes += b.Bytes;
+  return bytes;
+}
+
 TFormulaValueGrid TFormulaValueGrid::FromRows(const std::vector<TSingleFormulaValueArray>& rows,
                                               const TSingleFormulaValue& pad) {
   size_t cols = 0;

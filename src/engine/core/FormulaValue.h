@@ -90,6 +90,11 @@ using TSingleFormulaValueArray = std::vector<TSingleFormulaValue>;
 // that size would otherwise go back to the system and be mapped afresh.
 void* FormulaCellsAllocate(size_t bytes);
 void FormulaCellsRelease(void* block, size_t bytes);
+// Gives the blocks this thread keeps back to the system (at the end of a
+// recalculation, so that they are not held while the workbook only sits).
+void FormulaCellsLetGo();
+// Bytes of the blocks this thread keeps.
+size_t FormulaCellsKept();
 
 template <class T>
 struct TFormulaCellsAllocator {

@@ -28,6 +28,7 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/FormulaValue.h"
 #include "engine/core/Formula.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/formulas/CalcStateStack.h"
@@ -194,6 +195,26 @@ TEST(Recalc, NestedElementWiseChoicesCalculate) {
     book.Recalc(true);
     EXPECT_EQ(Shown(book, 1, 2, 2), "3") << name;
   }
+}
+
+// A lookup over a whole column in arithmetic makes an array of a million
+// rows for each formula; the block kept for the next one goes back to the
+// system when the recalculation ends, so an idle workbook does not hold it.
+TEST(Recalc, ARecalculationOverWholeColumnsKeepsNoBlockAfterIt) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  for (int32_t r = 1; r <= 10; ++r) {
+    book.SetCellValue(r, 8, TCellValue::FromNumber(r), -1);
+    book.SetCellValue(r, 9, TCellValue::FromNumber(10 * r), -1);
+  }
+  book.SetCellValue(1, 11, TCellValue::FromFormula(TFormula::Create(u"=VLOOKUP(9,$H:$I+0,2,FALSE)")), -1);
+  book.SetCellValue(2, 11, TCellValue::FromFormula(TFormula::Create(u"=MATCH(9,$H:$H*1,0)")), -1);
+  book.SetCellValue(3, 11, TCellValue::FromFormula(TFormula::Create(u"=SUMPRODUCT(IFERROR($H:$H*1,0))")), -1);
+  book.Recalc(true);
+  EXPECT_EQ(Shown(book, 1, 1, 11), "90");
+  EXPECT_EQ(Shown(book, 1, 2, 11), "9");
+  EXPECT_EQ(Shown(book, 1, 3, 11), "55");
+  EXPECT_EQ(FormulaCellsKept(), 0u);
 }
 
 TEST(Recalc, WorkbookBuiltThroughApiGivesGnumericValuesAndSavesThem) {

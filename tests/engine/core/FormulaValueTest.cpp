@@ -124,6 +124,11 @@ TEST(FormulaValue, ArrayRowsAreViewsOfOneBlock) {
   column = FormulaArrayCreate(rows, 1);
   EXPECT_EQ(&(*column)[0][0], block);
   EXPECT_TRUE((*column)[5][0].IsEmpty());
+  // A recalculation's end gives the kept blocks back.
+  column.reset();
+  EXPECT_EQ(FormulaCellsKept(), static_cast<size_t>(rows) * sizeof(TSingleFormulaValue));
+  FormulaCellsLetGo();
+  EXPECT_EQ(FormulaCellsKept(), 0u);
 }
 
 TEST(FormulaValue, EqualityIsSymmetric) {
