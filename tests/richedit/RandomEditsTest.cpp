@@ -233,7 +233,9 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
       atReset = ed.PlainText();
     }
     ed.ContentHeight();
-    if (freshNumbers) ASSERT_EQ(ListNumberFaults(ed), "") << "step " << i << ", op " << op << "\n" << Elements(ed);
+    if (freshNumbers) {
+      ASSERT_EQ(ListNumberFaults(ed), "") << "step " << i << ", op " << op << "\n" << Elements(ed);
+    }
     // The document saved as RTF (from a copy: the writer tidies the runs of
     // what it writes) reads back with the paragraphs and list levels shown.
     {
@@ -294,7 +296,9 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
   for (int redos = 0; ed.CanRedo() && redos < 10000; ++redos) {
     ed.Redo();
     ed.ContentHeight();
-    if (freshNumbers) ASSERT_EQ(ListNumberFaults(ed), "") << "Redo " << redos;
+    if (freshNumbers) {
+      ASSERT_EQ(ListNumberFaults(ed), "") << "Redo " << redos;
+    }
   }
   EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atTop));
   ed.PaintImage();
@@ -382,7 +386,9 @@ TEST_F(RandomEdits, CanUndoAgreesWithUndoAfterKeysAtTheEndOfAListThatEndsTheDocu
     // last step) was undone.
     for (int undos = 0; ed.CanUndo() && undos < 10; ++undos) ed.Undo();
     EXPECT_EQ(SavedRtf(ed), loaded);
-    if (count == keys.size()) EXPECT_TRUE(can) << "the letter typed last could not be undone";
+    if (count == keys.size()) {
+      EXPECT_TRUE(can) << "the letter typed last could not be undone";
+    }
   }
 }
 
