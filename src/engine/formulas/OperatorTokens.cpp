@@ -62,9 +62,8 @@ bool ResultShape(const TFormulaValueArray2& a, const TFormulaValueArray2& b, int
 // result is written over it, element by element after reading it. Null
 // otherwise.
 TFormulaValueArray2 ReusableOperand(const TFormulaValueArray2& a, int32_t rows, int32_t cols, long holders) {
-  if (a.use_count() != holders || RowCount(a) != rows) return nullptr;
-  for (const auto& line : *a)
-    if (static_cast<int32_t>(line.size()) != cols) return nullptr;
+  // Every row of an array has its columns: the shape is its rows and columns.
+  if (a.use_count() != holders || RowCount(a) != rows || ColCount(a) != cols) return nullptr;
   return a;
 }
 
