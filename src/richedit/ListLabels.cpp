@@ -144,7 +144,7 @@ TListLabel ParseFirstListLabel(plat::UStringView label) {
 
 plat::UString TLevelCount::Next(int32_t indent, plat::UStringView label, bool kept) {
   const int32_t level = ListLevelOf(indent, outer_);
-  for (int32_t deeper = level + 1; deeper < 9; ++deeper) runs_[deeper].open = false;
+  for (int32_t deeper = level + 1; deeper < kLevels; ++deeper) runs_[deeper].open = false;
   TRun& run = runs_[level];
   if (!run.open) {
     run = {true, ParseFirstListLabel(label), 0};

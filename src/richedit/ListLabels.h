@@ -68,8 +68,9 @@ class TLevelCount {
     TListLabel first;
     int32_t count = 0;
   };
+  static constexpr int32_t kLevels = 9;  // ListLevelOf gives 0 to 8
   int32_t outer_;
-  TRun runs_[9];
+  TRun runs_[kLevels];
 };
 
 }  // namespace richedit
