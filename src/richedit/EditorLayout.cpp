@@ -600,9 +600,10 @@ void TDvxRichEditor::UpdateScrollRange() {
     size = CalcContentSize(false);
     scroller_.SetRange(static_cast<float>(size.X), static_cast<float>(size.Y));
   }
-  // A document that got shorter than the view (all of it deleted, cut,
-  // undone or pasted over) is drawn from its start, not from where the
-  // longer one was scrolled to: its hidden bar goes back to the start.
+  // A document that got shorter (all or part of it deleted, cut, undone or
+  // pasted over) is drawn from where it still has lines, not from where the
+  // longer one was scrolled to: a hidden bar goes back to the start, a
+  // visible one no further than the range's end.
   scroller_.KeepPositionsInRange();
   SyncClientArea();
   --updateCount_;

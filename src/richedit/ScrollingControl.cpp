@@ -64,8 +64,8 @@ bool TCustomScrollingControl::SetRange(float cx, float cy) {
 
 void TCustomScrollingControl::KeepPositionsInRange() {
   if (designing_) return;
-  for (TScrollBar* bar : {vert_.get(), horz_.get()})
-    if (!bar->Visible) bar->SetValue(bar->Min);
+  // Setting a bar's own value again clamps it to the range it has now.
+  for (TScrollBar* bar : {vert_.get(), horz_.get()}) bar->SetValue(bar->Visible ? bar->Value() : bar->Min);
 }
 
 plat::TPoint TCustomScrollingControl::TopLeft() const {

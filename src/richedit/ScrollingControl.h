@@ -80,9 +80,9 @@ class TCustomScrollingControl {
   // Sets the virtual area's size; true when the vertical bar appeared or
   // disappeared, so that the caller lays out again.
   bool SetRange(float cx, float cy);
-  // A bar hidden because the whole area is in view goes back to its start
-  // (a visible one keeps its position until it is next moved, which keeps
-  // it within the range).
+  // A bar hidden because the whole area is in view goes back to its start;
+  // a visible one whose range got shorter than its position moves to the
+  // range's end, so that the view never shows past the document.
   void KeepPositionsInRange();
   // The bar positions, rounded (horizontal first).
   plat::TPoint TopLeft() const;

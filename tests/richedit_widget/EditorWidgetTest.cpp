@@ -615,5 +615,55 @@ TEST_F(EditorWidget, AnEditThatMakesALongDocumentFitTheViewLeavesItDrawn) {
   fs::remove(file);
 }
 
+// An edit that leaves a long document shorter but still longer than the view,
+// made with the view scrolled past what is left: the view moves back to the
+// end of the range, where the Qt bar shows it, and has text drawn on it.
+TEST_F(EditorWidget, AnEditThatShortensALongDocumentKeepsTheViewWithinItsRange) {
+  const fs::path file = fs::path(::testing::TempDir()) / ("dvx_long_text_" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << Paragraphs(9000);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+  };
+  const Case cases[] = {
+      {"Ctrl+Shift+End, Delete",
+       [&] {
+         Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+         Key(Qt::Key_Delete);
+       }},
+      {"Ctrl+Shift+End, Cut",
+       [&] {
+         Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+         Key(Qt::Key_X, Qt::ControlModifier);
+       }},
+      {"Undo of a paste, from the end",
+       [&] {
+         QApplication::clipboard()->setText(QString::fromStdString(Paragraphs(500)));
+         Key(Qt::Key_V, Qt::ControlModifier);
+         Key(Qt::Key_End, Qt::ControlModifier);
+         Key(Qt::Key_Z, Qt::ControlModifier);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed.LoadFromTextFile(file);
+    QScrollBar& bar = *widget.verticalScrollBar();
+    bar.setValue(bar.maximum() / 2);
+    QTest::mouseClick(Target(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 150));
+    const int clicked = bar.value();
+    c.edit();
+    QApplication::processEvents();
+    ASSERT_GT(bar.maximum(), 10000) << "what is left is longer than the view";
+    EXPECT_LE(ed.Scroller().TopLeft().Y, bar.maximum());
+    EXPECT_EQ(ed.Scroller().TopLeft().Y, bar.value());
+    EXPECT_GT(bar.value(), clicked - 400) << "the view stays near where the edit was made";
+    EXPECT_GT(InkedPixels(widget.viewport()->grab().toImage()), 40) << "the page is blank";
+  }
+  fs::remove(file);
+}
+
 }  // namespace
 }  // namespace richedit::test
