@@ -219,6 +219,18 @@ class TDvxRichEditorBase {
   bool KeepBaseStepOf(size_t elements);
   // The budget a window gives each idle slice: well under a frame.
   static constexpr double BaseStepSliceMs = 6;
+  // Whether the next edit would take its undo step from many changed
+  // elements (a command over much of the document, a long list numbered
+  // again) and that step is not prepared: a window prepares it once idle,
+  // so that the key after the click that armed it does not wait for it.
+  bool WantsPreparedStep() const;
+  // Takes the step the next edit would take, now, and keeps it for that
+  // edit while the document stays as it is (the caret and the selection
+  // are noted when it is pushed).
+  void PrepareUndoStep();
+  // Changed elements from which a window prepares the next step (a step of
+  // fewer takes well under a millisecond; tests prepare every step).
+  static inline size_t PreparedStepFrom = 1024;
   bool LacksBaseStep() const {
     return keepsUndo_ && ShareUndoCopies && undoList_.empty() && !undoTrack_.Base && trackedEdits_ == 0 &&
            updateCount_ == 0 && !context_.Content.empty();
@@ -907,6 +919,7 @@ class TDvxRichEditorBase {
     undoTrack_.Valid = false;
     undoTrack_.Base.reset();
     baseBuild_ = {};
+    preparedStep_ = {};
   }
   // The changes are followed from the step given, which holds the document
   // as it stands, copy for copy.
@@ -914,10 +927,28 @@ class TDvxRichEditorBase {
     undoTrack_.Valid = ShareUndoCopies && base;
     undoTrack_.Changes.clear();
     undoTrack_.Base = std::move(base);
+    preparedStep_ = {};
   }
   // Fills a step from the newest one and the changes noted since; false
   // (and the step left empty) when they do not add up.
   bool FillTrackedStep(TUndoStep& step);
+  // The step PrepareUndoStep took, with the number of changes and of
+  // elements it was taken at: a change noted since drops it. The edit that
+  // takes it names the elements it may have changed already, [CheckFrom,
+  // CheckTo): those about the caret where it started.
+  struct TPreparedStep {
+    std::unique_ptr<TUndoStep> Step;
+    int32_t Modifications = 0;
+    size_t Count = 0;
+    int32_t CheckFrom = 0, CheckTo = 0;
+  } preparedStep_;
+  // Moves the prepared step into step, when it still holds the document.
+  bool TakePreparedStep(TUndoStep& step);
+  // Notes the caret and the selection in a step filled from the changes.
+  void NoteStepCaret(TUndoStep& step) const;
+  // A debug check (VerifyUndoSteps): the step holds each element's own
+  // copy, in the element's state, and no more; else the process ends.
+  void VerifyStepHoldsDocument(const TUndoStep& step) const;
   // Each element's copy in list order while a step is taken (kept for its
   // capacity: a long document would fault its pages in at every step).
   std::vector<const TREElement*> undoScratch_;

@@ -418,17 +418,20 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     // a line that reaches further is measured again.
     constexpr int32_t kClearAhead = 16;
     clearTo(index + kClearAhead);
-    // What the line may move (it adds indents to positions it finds).
+    // What the line may move (it adds indents to positions it finds): of
+    // the elements up to those cleared, only its first and those before d
+    // can have a position; the lines before wrote none past their end.
     const TElementList& list = Elements();
+    const int32_t seenTo = std::min(clearedTo, std::max(index + 1, static_cast<int32_t>(d)));
     seen.clear();
-    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(list[static_cast<size_t>(i)]->Place);
+    for (int32_t i = index; i < seenTo; ++i) seen.push_back(list[static_cast<size_t>(i)]->Place);
     const TLineTops::TId id = tops_.NewLine();
     TLineResult line = MeasureLine(0, y, index, words, available, id);
     if (clearedTo < count && line.NextIndex >= clearedTo) {
       // The line reached elements not cleared yet: clear them and measure
       // it again from where it started.
-      for (int32_t i = index; i < index + static_cast<int32_t>(seen.size()); ++i)
-        list[static_cast<size_t>(i)]->Place = seen[static_cast<size_t>(i - index)];
+      for (int32_t i = index; i < clearedTo; ++i)
+        list[static_cast<size_t>(i)]->Place = i < seenTo ? seen[static_cast<size_t>(i - index)] : TElementPlace{};
       clearTo(line.NextIndex + kClearAhead);
       line = MeasureLine(0, y, index, words, available, id);
     }

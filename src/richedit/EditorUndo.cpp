@@ -235,7 +235,16 @@ TDvxRichEditorBase::TTrackedEdit::TTrackedEdit(TDvxRichEditorBase& editor) : edi
   // A base step taken in slices does not follow the edit: it starts again.
   editor_.baseBuild_ = {};
   caretAtStart_ = editor_.Caret.Element;
+  // A step prepared for this edit stays through the changes it may make
+  // about the caret: the edit takes its step before it makes them, and the
+  // elements there are checked against the step then.
+  TPreparedStep prepared = std::move(editor_.preparedStep_);
   editor_.NoteUndoChangeNear(caretAtStart_);
+  if (const int32_t at = editor_.IndexOfElement(caretAtStart_); prepared.Step) {
+    prepared.CheckFrom = at < 0 ? 0 : at - kUndoNear;
+    prepared.CheckTo = at < 0 ? 0 : at + kUndoNear + 1;
+    editor_.preparedStep_ = std::move(prepared);
+  }
 }
 
 TDvxRichEditorBase::TTrackedEdit::~TTrackedEdit() {
@@ -261,6 +270,7 @@ void TDvxRichEditorBase::NoteUndoChangeNear(const TREElement* e) {
 void TDvxRichEditorBase::NoteUndoChange(int32_t index, int32_t delta) {
   TUndoTracking& t = undoTrack_;
   if (!t.Valid) return;
+  preparedStep_.Step.reset();
   auto& c = t.Changes;
   // The first run that holds the index or comes after it. An element put
   // in or taken out just after a run belongs to it; one changed in place
@@ -384,27 +394,69 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
   }
   keepTo(base.Count);
   step.Count = count;
-  step.CaretAt = IndexOfElement(Caret.Element);
-  if (step.CaretAt >= 0) step.CaretChar = Caret.CharIndex;
-  step.FromAt = IndexOfElement(Selection.FromElement);
-  if (step.FromAt >= 0) step.FromChar = Selection.FromChar;
-  step.ToAt = IndexOfElement(Selection.ToElement);
-  if (step.ToAt >= 0) step.ToChar = Selection.ToChar;
-  if (VerifyUndoSteps) {
-    size_t i = 0;
-    for (const auto& run : step.Runs)
-      for (const auto& copy : *run) {
-        if (i >= count || copy != list[i]->UndoCopy() || !list[i]->SameState(*copy)) {
-          std::fprintf(stderr, "undo step differs from the document at %zu\n", i);
-          std::abort();
-        }
-        ++i;
+  NoteStepCaret(step);
+  if (VerifyUndoSteps) VerifyStepHoldsDocument(step);
+  return true;
+}
+
+void TDvxRichEditorBase::VerifyStepHoldsDocument(const TUndoStep& step) const {
+  const TElementList& list = context_.Content;
+  const size_t count = list.size();
+  size_t i = 0;
+  for (const auto& run : step.Runs)
+    for (const auto& copy : *run) {
+      if (i >= count || copy != list[i]->UndoCopy() || !list[i]->SameState(*copy)) {
+        std::fprintf(stderr, "undo step differs from the document at %zu\n", i);
+        std::abort();
       }
-    if (i != count) {
-      std::fprintf(stderr, "undo step holds %zu elements, the document %zu\n", i, count);
-      std::abort();
+      ++i;
     }
+  if (i != count) {
+    std::fprintf(stderr, "undo step holds %zu elements, the document %zu\n", i, count);
+    std::abort();
   }
+}
+
+void TDvxRichEditorBase::NoteStepCaret(TUndoStep& step) const {
+  step.CaretAt = IndexOfElement(Caret.Element);
+  step.CaretChar = step.CaretAt >= 0 ? Caret.CharIndex : -1;
+  step.FromAt = IndexOfElement(Selection.FromElement);
+  step.FromChar = step.FromAt >= 0 ? Selection.FromChar : -1;
+  step.ToAt = IndexOfElement(Selection.ToElement);
+  step.ToChar = step.ToAt >= 0 ? Selection.ToChar : -1;
+}
+
+bool TDvxRichEditorBase::WantsPreparedStep() const {
+  if (!undoArmed_ || !keepsUndo_ || !ShareUndoCopies || !undoTrack_.Valid || !undoTrack_.Base || trackedEdits_ > 0 ||
+      updateCount_ > 0)
+    return false;
+  if (preparedStep_.Step && preparedStep_.Modifications == modificationCount_ &&
+      preparedStep_.Count == context_.Content.size())
+    return false;
+  size_t changed = 0;
+  for (const TUndoChange& r : undoTrack_.Changes) changed += static_cast<size_t>(r.To - r.From);
+  return changed >= PreparedStepFrom;
+}
+
+void TDvxRichEditorBase::PrepareUndoStep() {
+  if (!WantsPreparedStep()) return;
+  auto step = std::make_unique<TUndoStep>();
+  preparedStep_ = {};
+  if (!FillTrackedStep(*step)) return;
+  preparedStep_ = {std::move(step), modificationCount_, context_.Content.size(), 0, 0};
+}
+
+bool TDvxRichEditorBase::TakePreparedStep(TUndoStep& step) {
+  TPreparedStep p = std::move(preparedStep_);
+  preparedStep_ = {};
+  const TElementList& list = context_.Content;
+  if (!p.Step || p.Modifications != modificationCount_ || p.Count != list.size()) return false;
+  // Each element's copy is the one the step holds for it.
+  for (int32_t i = std::max(p.CheckFrom, 0); i < std::min(p.CheckTo, static_cast<int32_t>(list.size())); ++i)
+    if (const TREElement& e = *list[static_cast<size_t>(i)]; !e.UndoCopy() || !e.SameState(*e.UndoCopy())) return false;
+  step = std::move(*p.Step);
+  NoteStepCaret(step);
+  if (VerifyUndoSteps) VerifyStepHoldsDocument(step);
   return true;
 }
 
@@ -416,7 +468,7 @@ void TDvxRichEditorBase::PushUndo() {
   auto step = std::make_unique<TUndoStep>();
   // Only what changed since the step before, where that is known.
   if (ShareUndoCopies && undoTrack_.Valid && undoTrack_.Base) {
-    if (FillTrackedStep(*step)) {
+    if (TakePreparedStep(*step) || FillTrackedStep(*step)) {
       undoList_.push_back(std::move(step));
       undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
       if (trackedEdits_ > 0) TrackUndoFrom(undoList_.back());

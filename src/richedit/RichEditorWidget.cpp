@@ -117,8 +117,14 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
   // slice at a time so that no frame and no key waits for all of it.
   baseStepTimer_->setSingleShot(true);
   baseStepTimer_->setInterval(0);
+  // So is the step the next edit would take after a command or a key that
+  // changed much (a list numbered again), once a click armed it: whole.
   connect(baseStepTimer_, &QTimer::timeout, this, [this] {
-    if (WantsBaseStep() && !editor_->KeepBaseStepFor(TDvxRichEditor::BaseStepSliceMs)) baseStepTimer_->start();
+    if (WantsBaseStep()) {
+      if (!editor_->KeepBaseStepFor(TDvxRichEditor::BaseStepSliceMs)) baseStepTimer_->start();
+    } else if (WantsPreparedStep()) {
+      editor_->PrepareUndoStep();
+    }
   });
   editor_->OnRepaint = [this] {
     SyncScrollBars();
@@ -157,12 +163,13 @@ void TRichEditorWidget::scrollContentsBy(int, int) {
 }
 
 bool TRichEditorWidget::WantsBaseStep() const { return !editor_->ReadOnly() && editor_->LacksBaseStep(); }
+bool TRichEditorWidget::WantsPreparedStep() const { return !editor_->ReadOnly() && editor_->WantsPreparedStep(); }
 
 void TRichEditorWidget::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   plat::TCanvas canvas(painter, measurer_);
   editor_->Paint(canvas);
-  if (WantsBaseStep()) baseStepTimer_->start();
+  if (WantsBaseStep() || WantsPreparedStep()) baseStepTimer_->start();
 }
 
 void TRichEditorWidget::resizeEvent(QResizeEvent* e) {

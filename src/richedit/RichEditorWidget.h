@@ -68,12 +68,15 @@ class TRichEditorWidget : public QAbstractScrollArea {
   // Whether the idle window should keep a copy for the first undo step
   // (never in a window that cannot be edited).
   bool WantsBaseStep() const;
+  // Whether it should prepare the next undo step (the same).
+  bool WantsPreparedStep() const;
 
   plat::ITextMeasurer* measurer_;
   std::unique_ptr<TDvxRichEditor> editor_;
   QTimer* caretTimer_;
   // Keeps a copy of the document for the first undo step once the window
-  // is idle (see TDvxRichEditorBase::LacksBaseStep).
+  // is idle (see TDvxRichEditorBase::LacksBaseStep), or prepares the next
+  // step (WantsPreparedStep).
   QTimer* baseStepTimer_;
   TDvxRichEditorCut* cut_;
   TDvxRichEditorCopy* copy_;

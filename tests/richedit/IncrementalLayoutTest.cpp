@@ -303,6 +303,68 @@ TEST_F(IncrementalLayout, ReportedEditsThatReachPastTheCaretMatchAFullLayout) {
   }
 }
 
+// Lines of many short runs (a word each, bold and plain in turn) hold more
+// elements than layout clears ahead of a line, so a line laid out again
+// reaches elements not cleared yet and is measured a second time. Edits in
+// a numbered list of such items, which number the items after them again,
+// lay out those lines from the edit to the list's end.
+TEST_F(IncrementalLayout, LinesOfManyRunsLaidOutAgainMatchAFullLayout) {
+  struct Case {
+    const char* name;
+    int item;   // the item the caret is put in
+    int offset; // letters into it
+    std::function<void(ViewEditor&)> edit;
+  };
+  const Case cases[] = {
+      {"Enter in the middle of an item", 3, 10, [](ViewEditor& e) { e.BreakParagraph(); }},
+      {"Enter at the start of the first item", 0, 0, [](ViewEditor& e) { e.BreakParagraph(); }},
+      {"Backspace at the start of an item", 5, 0, [](ViewEditor& e) { e.BackspaceChar(); }},
+      {"typing in an item", 7, 4, [](ViewEditor& e) { e.InsertChar(u'q'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMeasurer measurer;
+    ViewEditor ed(&measurer, 400, 300), full(&measurer, 400, 300);
+    TDvxRichEditor::VerifyLayout = false;
+    std::vector<int32_t> starts;
+    for (ViewEditor* e : {&ed, &full}) {
+      TFont bold = e->Font;
+      bold.Style = TFontStyles::fsBold;
+      e->BeginUpdate();
+      starts.clear();
+      for (int item = 0; item < 40; ++item) {
+        starts.push_back(static_cast<int32_t>(e->PlainText().size()));
+        for (int word = 0; word < 24; ++word) e->AddText(u"wd ", word % 2 ? bold : e->Font);
+        e->AddLineBreak();
+      }
+      e->EndUpdate();
+      e->SelectAll();
+      e->SetSelectionBullets(TBulletType::btNumber);
+      e->RefreshAll();
+      e->UpdateScrollRange();
+      e->ResetUndoRedo();
+    }
+    const int32_t passes = ed.IncrementalPasses();
+    auto edit = [&](ViewEditor& e) {
+      e.SetCaret(static_cast<int32_t>(e.PlainText().find(u"wd", static_cast<size_t>(starts[static_cast<size_t>(c.item)]))) +
+                 c.offset);
+      e.CaretToSelection();
+      c.edit(e);
+    };
+    TDvxRichEditor::UseIncrementalLayout = false;
+    edit(full);
+    TDvxRichEditor::UseIncrementalLayout = true;
+    TDvxRichEditor::VerifyLayout = true;
+    edit(ed);
+    TDvxRichEditor::VerifyLayout = false;
+    EXPECT_GT(ed.IncrementalPasses(), passes);
+    ASSERT_EQ(ed.PlainText(), full.PlainText());
+    const Layout got = LayoutOf(ed), want = LayoutOf(full);
+    EXPECT_TRUE(got == want) << FirstDifference(got, want);
+    EXPECT_TRUE(ed.PaintImage().Image() == full.PaintImage().Image());
+  }
+}
+
 // After an undo the document is made again from a snapshot; the allocator
 // may give a new element the address of a freed one, and the copy carries
 // the positions the snapshot held. Such an element is a new one to layout.

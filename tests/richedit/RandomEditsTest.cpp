@@ -35,11 +35,13 @@ class RandomEdits : public ::testing::Test {
     TDvxRichEditor::VerifyLayout = true;
     TDvxRichEditorBase::VerifyUndoSteps = true;
     TDvxRichEditorBase::VerifyListMarks = true;
+    TDvxRichEditorBase::PreparedStepFrom = 0;
   }
   void TearDown() override {
     TDvxRichEditor::VerifyLayout = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
     TDvxRichEditorBase::VerifyListMarks = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
     TDvxRichEditorBase::VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
+    TDvxRichEditorBase::PreparedStepFrom = 1024;
   }
 };
 
@@ -183,6 +185,10 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
       ed.SetCaret(r(length() + 1));
       ed.CaretToSelection();
       ed.ArmUndo();  // as a click does
+      // The window, idle after the click, takes the step the next edit
+      // would take (here at every other click, whatever the step); the
+      // edits after it use it or drop it.
+      if (i % 2 == 0) ed.PrepareUndoStep();
     } else if (op < 20) {
       static const uint16_t keys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Home, vk::End};
       const uint16_t k = keys[r(6)];
@@ -222,12 +228,15 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
     } else if (op < 91) {
       ed.Undo();
       if (r(5)) ed.SetSelLength(0);
+      if (i % 2 == 1) ed.PrepareUndoStep();
     } else if (op < 96) {
       ed.Redo();
       if (r(5)) ed.SetSelLength(0);
+      if (i % 2 == 1) ed.PrepareUndoStep();
     } else if (op < 99) {
       // A slice of the idle copy: up to 19 x 4 elements.
       ed.KeepBaseStepOf(static_cast<size_t>(r(20)) * 4);
+      ed.PrepareUndoStep();
     } else {
       ed.ResetUndoRedo();
       atReset = ed.PlainText();

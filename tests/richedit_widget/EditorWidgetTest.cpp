@@ -665,5 +665,68 @@ TEST_F(EditorWidget, AnEditThatShortensALongDocumentKeepsTheViewWithinItsRange) 
   fs::remove(file);
 }
 
+// An edit that changes much of a long document (Numbering over it, Enter
+// at the start of a long list, which numbers every item after it again)
+// leaves the next step, the one the key after it takes once undo is armed,
+// holding all those changes. The window takes that step once idle, and the
+// keys after it use it: Undo brings back the document as the edit left it,
+// then as it was before.
+TEST_F(EditorWidget, TheStepAfterAnEditOfALongListIsTakenWhileTheWindowIsIdle) {
+  struct VerifiedSteps {
+    VerifiedSteps() { TDvxRichEditorBase::VerifyUndoSteps = true; }
+    ~VerifiedSteps() { TDvxRichEditorBase::VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr; }
+  } verified;
+  struct Case {
+    const char* name;
+    bool numbered;                // the list is numbered before the edit
+    std::function<void()> edit;   // leaves the next key's step armed
+  };
+  const Case cases[] = {
+      {"Numbering", false, [&] {
+         ed.SelectAll();
+         ed.SetSelectionBullets(TBulletType::btNumber);
+         ed.SetSelLength(0);
+       }},
+      {"Enter in the first item, then Down", true, [&] {
+         ed.SetSelStart(4);
+         ed.SetSelLength(0);
+         Key(Qt::Key_Return);
+         Key(Qt::Key_Down);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed.Clear();
+    ed.BeginUpdate();
+    for (int i = 0; i < 3000; ++i) {
+      ed.AddText(u"item text");
+      ed.AddLineBreak();
+    }
+    ed.EndUpdate();
+    if (c.numbered) {
+      ed.SelectAll();
+      ed.SetSelectionBullets(TBulletType::btNumber);
+    }
+    ed.ResetUndoRedo();
+    ed.KeepBaseStep();
+    const V before = Describe(ed);
+    c.edit();
+    const V edited = Describe(ed);
+    ASSERT_NE(edited, before);
+    EXPECT_TRUE(ed.WantsPreparedStep()) << "the edit changed more than 3000 elements";
+    for (int turns = 0; turns < 100 && ed.WantsPreparedStep(); ++turns) QTest::qWait(5);
+    EXPECT_FALSE(ed.WantsPreparedStep()) << "the window did not take the step";
+    Key(Qt::Key_Delete);
+    Type("xy");
+    EXPECT_NE(Describe(ed), edited);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Describe(ed), edited);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Describe(ed), before);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Describe(ed), edited);
+  }
+}
+
 }  // namespace
 }  // namespace richedit::test
