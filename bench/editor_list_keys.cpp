@@ -202,4 +202,41 @@ BENCHMARK(BM_KeysAfterClick)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The key after Numbering or Remove Bullets over the whole list and a Down
+// (which, as any caret key, lets the key take an undo step of its own): the
+// step holds every element the command changed. With the window idle
+// between the Down and the key (idle:1) it prepares that step, where the
+// build can; the command and the Down are not timed.
+void BM_KeyAfterListCommand(benchmark::State& state) {
+  const bool idle = state.range(0) != 0;
+  TKeysDocument& d = DocumentOf(dkNumberedList);
+  BenchEditor& ed = d.Ed;
+  std::vector<double> edits, paints;
+  for (auto _ : state) {
+    ed.SelectAll();
+    // Numbering a list that has it takes it away; the next turn puts it back.
+    ed.SetSelectionBullets(TBulletType::btNumber);
+    ed.SetSelLength(0);
+    d.Paint();
+    d.ClickAt(0.5);
+    ed.KeyDown(vk::Down, 0, {});
+    d.Paint();
+    // (A generic lambda, so that a build without the call compiles.)
+    [idle](auto& e) {
+      if constexpr (requires { e.PrepareUndoStep(); })
+        if (idle) e.PrepareUndoStep();
+    }(ed);
+    const auto t0 = Clock::now();
+    ed.KeyDown(u'x', u'x', {});
+    const double ms = MsSince(t0);
+    edits.push_back(ms);
+    const auto t1 = Clock::now();
+    d.Paint();
+    paints.push_back(MsSince(t1));
+    state.SetIterationTime(ms / 1000.0);
+  }
+  bench::EditCounters(state, std::move(edits), std::move(paints), ed.ElementCount());
+}
+BENCHMARK(BM_KeyAfterListCommand)->ArgName("idle")->Arg(0)->Arg(1)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
