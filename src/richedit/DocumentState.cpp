@@ -145,11 +145,17 @@ namespace {
 
 // The element with the letters, indent and list column of another: what
 // differs between the two then is what a comparison of their state finds.
+// (A list start's indent goes with the indent its list started at.)
 std::unique_ptr<TREElement> WithLettersOf(const TREElement& e, const TREElement& like, bool indent) {
   std::unique_ptr<TREElement> c = e.Copy();
   c->Text = like.Text;
   c->BulletIndent = like.BulletIndent;
-  if (indent) c->Indent = like.Indent;
+  if (indent) {
+    c->Indent = like.Indent;
+    auto* start = dynamic_cast<TBulletStart*>(c.get());
+    if (const auto* other = dynamic_cast<const TBulletStart*>(&like); start && other)
+      start->StartIndent = other->StartIndent;
+  }
   return c;
 }
 
@@ -163,19 +169,28 @@ struct TShownPiece {
 
 // A line break that ends the document starts no line that shows; nor does
 // one after which only list ends follow (the last item's break before its
-// list's end at the document's end).
-bool EndsDocument(const TUndoStep::TElementAt& at, size_t count, size_t i) {
+// list's end at the document's end), nor a paragraph end between a line's
+// text and list marks (starts and ends) that an item follows: the item
+// starts a line of its own after that text either way, and a save ends the
+// paragraph there.
+bool DrawsNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
   if (!IsLineBreak(at(i))) return false;
   size_t j = i + 1;
   while (j < count && Is<TBulletEnd>(at(j))) ++j;
-  return j == count;
+  if (j == count) return true;
+  auto mark = [&](size_t k) { return Is<TBulletStart>(at(k)) || Is<TBulletEnd>(at(k)); };
+  if (!Is<TLineBreakElement>(at(i)) || i == 0 || !Is<TTextElement>(at(i - 1)) || i + 1 == count || !mark(i + 1))
+    return false;
+  for (j = i + 1; j < count && mark(j); ++j) {
+  }
+  return j < count && Is<TBulletElement>(at(j));
 }
 
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
   std::vector<TShownPiece> pieces;
   for (size_t i = from; i < to; ++i) {
     const TREElement* e = at(i);
-    if (EndsDocument(at, count, i)) continue;
+    if (DrawsNothing(at, count, i)) continue;
     if (Is<TTextElement>(e) && !pieces.empty() && Is<TTextElement>(pieces.back().Element) &&
         pieces.back().Element->SameState(*WithLettersOf(*e, *pieces.back().Element, false))) {
       pieces.back().Text += e->Text;
@@ -195,7 +210,7 @@ bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, siz
   auto letters = [](const TElementAt& at, size_t count, size_t from, size_t to) {
     UString text;
     for (size_t i = from; i < to; ++i)
-      if (!EndsDocument(at, count, i)) text += at(i)->Text;
+      if (!DrawsNothing(at, count, i)) text += at(i)->Text;
     return text;
   };
   if (letters(a, aCount, aFrom, aTo) != letters(b, bCount, bFrom, bTo)) return false;
@@ -211,7 +226,13 @@ bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, siz
     };
     const bool startBeforeItem = Is<TBulletStart>(p.Element) && Is<TBulletStart>(q.Element) &&
                                  itemFollows(a, aCount, p.At) && itemFollows(b, bCount, q.At);
-    if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem))) return false;
+    // A paragraph end after a line's text stands where that text ends:
+    // the line takes its indent from its first element.
+    auto textBefore = [](const TElementAt& at, size_t i) { return i > 0 && Is<TTextElement>(at(i - 1)); };
+    const bool breakAfterText = Is<TLineBreakElement>(p.Element) && Is<TLineBreakElement>(q.Element) &&
+                                textBefore(a, p.At) && textBefore(b, q.At);
+    if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem || breakAfterText)))
+      return false;
   }
   return true;
 }

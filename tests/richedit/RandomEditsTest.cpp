@@ -351,7 +351,10 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
 // document only in what nothing draws or writes (a list start's indent
 // where an item follows it, a line break that ends the document, runs of
 // one look split elsewhere) is passed over. Seed 3 of lists.rtf met the
-// first two.
+// first two. On the nested list page: a paragraph end between a line's
+// text and the marks of a list that an item follows (seeds 1 and 9), the
+// indent a list start before an item started its list at (3), and the
+// indent of a paragraph end after a line's text (18).
 TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   struct Case {
     const char* rtf;
@@ -360,6 +363,8 @@ TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   const Case cases[] = {
       {"documents/doc_structure.rtf", 1}, {"import/lists.rtf", 3},       {"documents/doc_structure.rtf", 132},
       {"documents/doc_lists.rtf", 112},   {"documents/doc_lists.rtf", 130}, {"import/lists.rtf", 4},
+      {"html/list_value_nested.html", 1}, {"html/list_value_nested.html", 3}, {"html/list_value_nested.html", 9},
+      {"html/list_value_nested.html", 18},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
 }
@@ -548,3 +553,4 @@ TEST_F(RandomEdits, NumberingOverAnOutlineListCountsOnThroughItsItems) {
 
 }  // namespace
 }  // namespace richedit::test
+
