@@ -170,20 +170,20 @@ struct TShownPiece {
 // A line break that ends the document starts no line that shows; nor does
 // one after which only list ends follow (the last item's break before its
 // list's end at the document's end), nor a paragraph end between a line's
-// text and list marks (starts and ends) that an item follows: the item
-// starts a line of its own after that text either way, and a save ends the
-// paragraph there.
+// text and the list marks before an item, a list's end and then starts:
+// the item starts a line of its own after that text either way (a second
+// end, or an end after a start, would end a line of marks of its own),
+// and a save ends the paragraph there.
 bool DrawsNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
   if (!IsLineBreak(at(i))) return false;
   size_t j = i + 1;
   while (j < count && Is<TBulletEnd>(at(j))) ++j;
   if (j == count) return true;
-  auto mark = [&](size_t k) { return Is<TBulletStart>(at(k)) || Is<TBulletEnd>(at(k)); };
-  if (!Is<TLineBreakElement>(at(i)) || i == 0 || !Is<TTextElement>(at(i - 1)) || i + 1 == count || !mark(i + 1))
-    return false;
-  for (j = i + 1; j < count && mark(j); ++j) {
-  }
-  return j < count && Is<TBulletElement>(at(j));
+  if (!Is<TLineBreakElement>(at(i)) || i == 0 || !Is<TTextElement>(at(i - 1))) return false;
+  j = i + 1;
+  if (j < count && Is<TBulletEnd>(at(j))) ++j;
+  while (j < count && Is<TBulletStart>(at(j))) ++j;
+  return j > i + 1 && j < count && Is<TBulletElement>(at(j));
 }
 
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {

@@ -418,11 +418,15 @@ class LookProbe : public TDvxRichEditorBase {
   }
 };
 
-// Each element's class and state as the stream writes it.
+// Each element's class and state as the stream writes it (a list start's
+// with the indent its list started at).
 std::vector<std::string> StatesOf(const TDvxRichEditorBase& ed) {
   std::vector<std::string> states;
   for (const auto& e : ed.Elements())
-    states.push_back(std::string(e->ClassName()) + " " + plat::ToUtf8(e->Text) + " " + std::to_string(e->Indent));
+    states.push_back(std::string(e->ClassName()) + " " + plat::ToUtf8(e->Text) + " " + std::to_string(e->Indent) +
+                     (Is<TBulletStart>(e.get())
+                          ? " from " + std::to_string(static_cast<const TBulletStart*>(e.get())->StartIndent)
+                          : ""));
   return states;
 }
 
@@ -474,6 +478,18 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
            if (Is<TBulletElement>(ed.ElementAt(i))) ed.ElementAt(i)->Indent += 6;
        },
        true},
+      {"the indent a list start before its item started its list at",
+       [](LookProbe& ed) {
+         for (int32_t i = 0; i < ed.ElementCount(); ++i)
+           if (auto* start = dynamic_cast<TBulletStart*>(ed.ElementAt(i))) start->StartIndent += 6;
+       },
+       false},
+      {"the paragraph end between a line's text and a list start before its item taken out",
+       [&](LookProbe& ed) { ed.TakeElement(ed.ElementAt(textAt(ed, 0) + 1)); }, false},
+      {"the indent of the paragraph end after a line's text",
+       [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 0) + 1)->Indent += 6; }, false},
+      {"a paragraph end put in between a list's item text and its paragraph end",
+       [&](LookProbe& ed) { ed.InsertElementAt(textAt(ed, 1) + 1, std::make_unique<TLineBreakElement>()); }, true},
   };
   for (const int paddings : {0, 400})
     for (const bool noted : {false, true})
