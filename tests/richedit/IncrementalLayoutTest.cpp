@@ -213,6 +213,24 @@ TEST_F(IncrementalLayout, RandomEditsOnALongDocumentMatchAFullLayout) {
   EXPECT_GT(ed.ElementCount(), 20000);
 }
 
+// The same edit on a control that lays out every line and on one that lays
+// out from the change, each of whose passes is checked against a full one:
+// the second lays out from the change, and both end alike, painted the same.
+void EditBothAndCompare(ViewEditor& ed, ViewEditor& full, const std::function<void(ViewEditor&)>& edit) {
+  const int32_t passes = ed.IncrementalPasses();
+  TDvxRichEditor::UseIncrementalLayout = false;
+  edit(full);
+  TDvxRichEditor::UseIncrementalLayout = true;
+  TDvxRichEditor::VerifyLayout = true;
+  edit(ed);
+  TDvxRichEditor::VerifyLayout = false;
+  EXPECT_GT(ed.IncrementalPasses(), passes);
+  ASSERT_EQ(ed.PlainText(), full.PlainText());
+  const Layout got = LayoutOf(ed), want = LayoutOf(full);
+  EXPECT_TRUE(got == want) << FirstDifference(got, want);
+  EXPECT_TRUE(ed.PaintImage().Image() == full.PaintImage().Image());
+}
+
 // Typing and paragraph breaks tell layout which elements they changed; a
 // step of theirs that reaches past the caret's neighbourhood (a selection
 // typed over that takes a list item, so that the items after it, ten and
@@ -288,18 +306,7 @@ TEST_F(IncrementalLayout, ReportedEditsThatReachPastTheCaretMatchAFullLayout) {
       e->ResetUndoRedo();
     }
     ASSERT_NE(ed.PlainText().find(u"item twelve"), UString::npos);
-    const int32_t passes = ed.IncrementalPasses();
-    TDvxRichEditor::UseIncrementalLayout = false;
-    c.edit(full);
-    TDvxRichEditor::UseIncrementalLayout = true;
-    TDvxRichEditor::VerifyLayout = true;
-    c.edit(ed);
-    TDvxRichEditor::VerifyLayout = false;
-    EXPECT_GT(ed.IncrementalPasses(), passes);
-    ASSERT_EQ(ed.PlainText(), full.PlainText());
-    const Layout got = LayoutOf(ed), want = LayoutOf(full);
-    EXPECT_TRUE(got == want) << FirstDifference(got, want);
-    EXPECT_TRUE(ed.PaintImage().Image() == full.PaintImage().Image());
+    EditBothAndCompare(ed, full, c.edit);
   }
 }
 
@@ -344,24 +351,12 @@ TEST_F(IncrementalLayout, LinesOfManyRunsLaidOutAgainMatchAFullLayout) {
       e->UpdateScrollRange();
       e->ResetUndoRedo();
     }
-    const int32_t passes = ed.IncrementalPasses();
-    auto edit = [&](ViewEditor& e) {
+    EditBothAndCompare(ed, full, [&](ViewEditor& e) {
       e.SetCaret(static_cast<int32_t>(e.PlainText().find(u"wd", static_cast<size_t>(starts[static_cast<size_t>(c.item)]))) +
                  c.offset);
       e.CaretToSelection();
       c.edit(e);
-    };
-    TDvxRichEditor::UseIncrementalLayout = false;
-    edit(full);
-    TDvxRichEditor::UseIncrementalLayout = true;
-    TDvxRichEditor::VerifyLayout = true;
-    edit(ed);
-    TDvxRichEditor::VerifyLayout = false;
-    EXPECT_GT(ed.IncrementalPasses(), passes);
-    ASSERT_EQ(ed.PlainText(), full.PlainText());
-    const Layout got = LayoutOf(ed), want = LayoutOf(full);
-    EXPECT_TRUE(got == want) << FirstDifference(got, want);
-    EXPECT_TRUE(ed.PaintImage().Image() == full.PaintImage().Image());
+    });
   }
 }
 

@@ -549,20 +549,26 @@ std::string Paragraphs(int count) {
   return text;
 }
 
+// A text file of 9,000 such paragraphs, in the test's temporary folder.
+fs::path LongTextFile() {
+  const fs::path file = fs::path(::testing::TempDir()) / ("dvx_long_text_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream out(file, std::ios::binary);
+  out << Paragraphs(9000);
+  return file;
+}
+
+// An edit made through the keys, by its name.
+struct KeyedEdit {
+  const char* name;
+  std::function<void()> edit;
+};
+
 // An edit that leaves a long document scrolled to its end shorter than the
 // view: the view shows what is left and what is typed after it, and Ctrl+Home
 // and the wheel keep it there.
 TEST_F(EditorWidget, AnEditThatMakesALongDocumentFitTheViewLeavesItDrawn) {
-  const fs::path file = fs::path(::testing::TempDir()) / ("dvx_long_text_" + std::to_string(::getpid()) + ".txt");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << Paragraphs(9000);
-  }
-  struct Case {
-    const char* name;
-    std::function<void()> edit;
-  };
-  const Case cases[] = {
+  const fs::path file = LongTextFile();
+  const KeyedEdit cases[] = {
       {"Select All, Delete",
        [&] {
          Key(Qt::Key_A, Qt::ControlModifier);
@@ -584,7 +590,7 @@ TEST_F(EditorWidget, AnEditThatMakesALongDocumentFitTheViewLeavesItDrawn) {
          Key(Qt::Key_Z, Qt::ControlModifier);
        }},
   };
-  for (const Case& c : cases) {
+  for (const KeyedEdit& c : cases) {
     SCOPED_TRACE(c.name);
     const bool undo = std::string(c.name).starts_with("Undo");
     if (undo) {
@@ -619,16 +625,8 @@ TEST_F(EditorWidget, AnEditThatMakesALongDocumentFitTheViewLeavesItDrawn) {
 // made with the view scrolled past what is left: the view moves back to the
 // end of the range, where the Qt bar shows it, and has text drawn on it.
 TEST_F(EditorWidget, AnEditThatShortensALongDocumentKeepsTheViewWithinItsRange) {
-  const fs::path file = fs::path(::testing::TempDir()) / ("dvx_long_text_" + std::to_string(::getpid()) + ".txt");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << Paragraphs(9000);
-  }
-  struct Case {
-    const char* name;
-    std::function<void()> edit;
-  };
-  const Case cases[] = {
+  const fs::path file = LongTextFile();
+  const KeyedEdit cases[] = {
       {"Ctrl+Shift+End, Delete",
        [&] {
          Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
@@ -647,7 +645,7 @@ TEST_F(EditorWidget, AnEditThatShortensALongDocumentKeepsTheViewWithinItsRange) 
          Key(Qt::Key_Z, Qt::ControlModifier);
        }},
   };
-  for (const Case& c : cases) {
+  for (const KeyedEdit& c : cases) {
     SCOPED_TRACE(c.name);
     ed.LoadFromTextFile(file);
     QScrollBar& bar = *widget.verticalScrollBar();
