@@ -240,7 +240,8 @@ TDvxRichEditorBase::TTrackedEdit::TTrackedEdit(TDvxRichEditorBase& editor) : edi
   // elements there are checked against the step then.
   TPreparedStep prepared = std::move(editor_.preparedStep_);
   editor_.NoteUndoChangeNear(caretAtStart_);
-  if (const int32_t at = editor_.IndexOfElement(caretAtStart_); prepared.Step) {
+  if (prepared.Step) {
+    const int32_t at = editor_.IndexOfElement(caretAtStart_);
     prepared.CheckFrom = at < 0 ? 0 : at - kUndoNear;
     prepared.CheckTo = at < 0 ? 0 : at + kUndoNear + 1;
     editor_.preparedStep_ = std::move(prepared);
