@@ -175,15 +175,17 @@ struct TShownPiece {
 // end, or an end after a start, would end a line of marks of its own),
 // and a save ends the paragraph there.
 bool DrawsNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
-  if (!IsLineBreak(at(i))) return false;
+  const TREElement* e = at(i);
+  if (!IsLineBreak(e)) return false;
   size_t j = i + 1;
-  while (j < count && Is<TBulletEnd>(at(j))) ++j;
-  if (j == count) return true;
-  if (!Is<TLineBreakElement>(at(i)) || i == 0 || !Is<TTextElement>(at(i - 1))) return false;
-  j = i + 1;
-  if (j < count && Is<TBulletEnd>(at(j))) ++j;
-  while (j < count && Is<TBulletStart>(at(j))) ++j;
-  return j > i + 1 && j < count && Is<TBulletElement>(at(j));
+  const TREElement* next = j < count ? at(j) : nullptr;
+  while (next && Is<TBulletEnd>(next)) next = ++j < count ? at(j) : nullptr;
+  if (!next) return true;
+  // Most paragraph ends have text after them: the marks are looked at
+  // first, the text before last.
+  if (!Is<TLineBreakElement>(e) || j > i + 2) return false;
+  while (next && Is<TBulletStart>(next)) next = ++j < count ? at(j) : nullptr;
+  return j > i + 1 && next && Is<TBulletElement>(next) && i > 0 && Is<TTextElement>(at(i - 1));
 }
 
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
