@@ -222,7 +222,8 @@ class TDvxRichEditorBase {
   // Whether the next edit would take its undo step from many changed
   // elements (a command over much of the document, a long list numbered
   // again) and that step is not prepared: a window prepares it once idle,
-  // so that the key after the click that armed it does not wait for it.
+  // so that the key after a caret key, an Undo or a command that armed it
+  // does not wait for it.
   bool WantsPreparedStep() const;
   // Takes the step the next edit would take, now, and keeps it for that
   // edit while the document stays as it is (the caret and the selection
@@ -942,6 +943,9 @@ class TDvxRichEditorBase {
     size_t Count = 0;
     int32_t CheckFrom = 0, CheckTo = 0;
   } preparedStep_;
+  // Whether the prepared step was taken of the document as it stands (no
+  // change and no element put in or taken out since).
+  bool PreparedStepStands() const;
   // Moves the prepared step into step, when it still holds the document.
   bool TakePreparedStep(TUndoStep& step);
   // Notes the caret and the selection in a step filled from the changes.

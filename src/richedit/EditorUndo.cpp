@@ -19,6 +19,7 @@
 #include <functional>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 #include "richedit/DvxRichEditorBase.h"
 
@@ -431,9 +432,7 @@ bool TDvxRichEditorBase::WantsPreparedStep() const {
   if (!undoArmed_ || !keepsUndo_ || !ShareUndoCopies || !undoTrack_.Valid || !undoTrack_.Base || trackedEdits_ > 0 ||
       updateCount_ > 0)
     return false;
-  if (preparedStep_.Step && preparedStep_.Modifications == modificationCount_ &&
-      preparedStep_.Count == context_.Content.size())
-    return false;
+  if (PreparedStepStands()) return false;
   size_t changed = 0;
   for (const TUndoChange& r : undoTrack_.Changes) changed += static_cast<size_t>(r.To - r.From);
   return changed >= PreparedStepFrom;
@@ -447,11 +446,18 @@ void TDvxRichEditorBase::PrepareUndoStep() {
   preparedStep_ = {std::move(step), modificationCount_, context_.Content.size(), 0, 0};
 }
 
+bool TDvxRichEditorBase::PreparedStepStands() const {
+  return preparedStep_.Step && preparedStep_.Modifications == modificationCount_ &&
+         preparedStep_.Count == context_.Content.size();
+}
+
 bool TDvxRichEditorBase::TakePreparedStep(TUndoStep& step) {
-  TPreparedStep p = std::move(preparedStep_);
-  preparedStep_ = {};
+  if (!PreparedStepStands()) {
+    preparedStep_ = {};
+    return false;
+  }
+  const TPreparedStep p = std::exchange(preparedStep_, {});
   const TElementList& list = context_.Content;
-  if (!p.Step || p.Modifications != modificationCount_ || p.Count != list.size()) return false;
   // Each element's copy is the one the step holds for it.
   for (int32_t i = std::max(p.CheckFrom, 0); i < std::min(p.CheckTo, static_cast<int32_t>(list.size())); ++i)
     if (const TREElement& e = *list[static_cast<size_t>(i)]; !e.UndoCopy() || !e.SameState(*e.UndoCopy())) return false;

@@ -118,7 +118,8 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
   baseStepTimer_->setSingleShot(true);
   baseStepTimer_->setInterval(0);
   // So is the step the next edit would take after a command or a key that
-  // changed much (a list numbered again), once a click armed it: whole.
+  // changed much (a list numbered again), once a caret key, an Undo or a
+  // command armed it: whole.
   connect(baseStepTimer_, &QTimer::timeout, this, [this] {
     if (WantsBaseStep()) {
       if (!editor_->KeepBaseStepFor(TDvxRichEditor::BaseStepSliceMs)) baseStepTimer_->start();
