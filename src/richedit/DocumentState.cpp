@@ -167,25 +167,25 @@ struct TShownPiece {
   UString Text;
 };
 
-// A line break that ends the document starts no line that shows; nor does
-// one after which only list ends follow (the last item's break before its
-// list's end at the document's end), nor a paragraph end between a line's
-// text and the list marks before an item, a list's end and then starts:
-// the item starts a line of its own after that text either way (a second
-// end, or an end after a start, would end a line of marks of its own),
-// and a save ends the paragraph there.
+// A line break that ends the document after a line's text starts no line
+// that shows, nor one after which only list ends follow (the last item's
+// break before its list's end at the document's end); a text save ends its
+// last line either way. (After an empty line, or anywhere else, a paragraph
+// end is a line of the text a save writes, whatever the layout draws.)
 bool DrawsNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
+  // (A rule is drawn wherever it stands.)
   const TREElement* e = at(i);
-  if (!IsLineBreak(e)) return false;
+  if (!IsLineBreak(e) || Is<TLineElement>(e)) return false;
+  const TREElement* before = i > 0 ? at(i - 1) : nullptr;
+  if (!Is<TTabElement>(before) && !(Is<TTextElement>(before) && !before->Text.empty())) return false;
+  // Saves write an indent, alignment or font where it changes, a last
+  // paragraph end's too.
+  if (e->Indent != before->Indent || e->Alignment != before->Alignment || e->Font.Family != before->Font.Family ||
+      e->FontSize() != before->FontSize())
+    return false;
   size_t j = i + 1;
-  const TREElement* next = j < count ? at(j) : nullptr;
-  while (next && Is<TBulletEnd>(next)) next = ++j < count ? at(j) : nullptr;
-  if (!next) return true;
-  // Most paragraph ends have text after them: the marks are looked at
-  // first, the text before last.
-  if (!Is<TLineBreakElement>(e) || j > i + 2) return false;
-  while (next && Is<TBulletStart>(next)) next = ++j < count ? at(j) : nullptr;
-  return j > i + 1 && next && Is<TBulletElement>(next) && i > 0 && Is<TTextElement>(at(i - 1));
+  while (j < count && Is<TBulletEnd>(at(j))) ++j;
+  return j == count;
 }
 
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
@@ -228,11 +228,19 @@ bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, siz
     };
     const bool startBeforeItem = Is<TBulletStart>(p.Element) && Is<TBulletStart>(q.Element) &&
                                  itemFollows(a, aCount, p.At) && itemFollows(b, bCount, q.At);
-    // A paragraph end after a line's text stands where that text ends:
-    // the line takes its indent from its first element.
-    auto textBefore = [](const TElementAt& at, size_t i) { return i > 0 && Is<TTextElement>(at(i - 1)); };
-    const bool breakAfterText = Is<TLineBreakElement>(p.Element) && Is<TLineBreakElement>(q.Element) &&
-                                textBefore(a, p.At) && textBefore(b, q.At);
+    // A paragraph end between two runs of text stands where the first
+    // ends (the line takes its indent from its first element); the saves
+    // write its indent after the paragraph's end, where the next run writes
+    // its own: where the end's indent is that of the run before or after
+    // it, they write the same.
+    auto breakBetweenRuns = [](const TElementAt& at, size_t count, size_t i) {
+      const TREElement* e = at(i);
+      if (!Is<TLineBreakElement>(e) || Is<TLineElement>(e) || i == 0 || i + 1 >= count) return false;
+      const TREElement *before = at(i - 1), *after = at(i + 1);
+      return Is<TTextElement>(before) && Is<TTextElement>(after) &&
+             (e->Indent == before->Indent || e->Indent == after->Indent);
+    };
+    const bool breakAfterText = breakBetweenRuns(a, aCount, p.At) && breakBetweenRuns(b, bCount, q.At);
     if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem || breakAfterText)))
       return false;
   }

@@ -199,6 +199,13 @@ class TDvxRichEditorBase {
   // A debug switch: every undo step taken from the changes noted since the
   // step before is checked against the document, element by element.
   static inline bool VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
+  // A debug hook: called with each step Undo or Redo passes over because
+  // it differs from the document only in what nothing shows or saves (a
+  // check can make the step's document with StepDocumentTo and compare).
+  static inline std::function<void(const TDvxRichEditorBase&, const TUndoStep&)> StepPassedOver;
+  // The document a step holds, into another editor (cleared first), with
+  // this editor's fonts, colours and the settings its saves follow.
+  void StepDocumentTo(const TUndoStep& step, TDvxRichEditorBase& target) const;
   // Keeps a copy of the document as it stands, outside the undo list, for
   // the next step to be taken from it and what changed since: a load that
   // leaves the undo list empty calls it, so that the first key after the
@@ -764,6 +771,9 @@ class TDvxRichEditorBase {
   // An empty editor for an import to build in before it goes in at the
   // caret: this editor's font, colours and measurer.
   void PrepareScratch(TDvxRichEditorBase& scratch) const;
+  // Clears target and gives it this editor's fonts, colours and the
+  // settings its saves follow.
+  void PrepareCopy(TDvxRichEditorBase& target) const;
   UString BuildHTML(bool selectionOnly, bool framed, UStringView imgPath, UStringView imagePrefix);
 
   TContext context_;
@@ -986,6 +996,9 @@ class TDvxRichEditorBase {
   // in what no line draws and no save writes (see TUndoStep::LooksAlike).
   // Undo, Redo and CanUndo pass over such a step.
   bool StepShowsAsDocument(const TUndoStep& step) const;
+  // Tells StepPassedOver of the step at the index, where it is not the
+  // document itself.
+  void NotePassedOver(int32_t index) const;
   // CanUndo's last answer, for the document and index it was given for:
   // the tool bars ask at every caret move. Taking or restoring a step
   // forgets it.

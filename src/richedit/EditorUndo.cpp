@@ -127,6 +127,11 @@ bool TDvxRichEditorBase::StepShowsAsDocument(const TUndoStep& step) const {
   auto alike = [&](size_t docEnd, size_t stepEnd) {
     if (docEnd - head > kFew || stepEnd - head > kFew) return false;
     size_t from = head, after = 0;
+    // Whether a paragraph end draws looks at the list ends after it (see
+    // LooksAlike): one just before the stretch, with list ends between,
+    // is compared with it.
+    while (from > 0 && head - from < kFew && Is<TBulletEnd>(list[from - 1].get())) --from;
+    if (from > 0 && IsLineBreak(list[from - 1].get())) --from;
     while (from > 0 && head - from < kFew && Is<TTextElement>(list[from - 1].get())) --from;
     while (docEnd + after < n && after < kFew && Is<TTextElement>(list[docEnd + after].get())) ++after;
     const TUndoStep::TElementAt live = [&](size_t i) -> const TREElement* { return list[i].get(); };
@@ -182,7 +187,7 @@ void TDvxRichEditorBase::PrepareScratch(TDvxRichEditorBase& scratch) const {
   scratch.SetMeasurer(measurer_);
 }
 
-void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
+void TDvxRichEditorBase::PrepareCopy(TDvxRichEditorBase& target) const {
   target.Clear();
   PrepareScratch(target);
   target.Producer = Producer;
@@ -191,6 +196,10 @@ void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
   target.URLColor = URLColor;
   target.TabSize = TabSize;
   target.PageMargin = PageMargin;
+}
+
+void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
+  PrepareCopy(target);
   TContext& c = target.context_;
   CopyContext(c);
   if (c.Selection.FromElement) {
@@ -761,6 +770,18 @@ bool TDvxRichEditorBase::UndoCopiesStand() const {
   return ShareUndoCopies && undoTrack_.Valid && undoTrack_.Base && undoTrack_.Changes.empty();
 }
 
+void TDvxRichEditorBase::NotePassedOver(int32_t index) const {
+  const TUndoStep& step = *undoList_[static_cast<size_t>(index)];
+  if (StepPassedOver && !StepIsDocument(step)) StepPassedOver(*this, step);
+}
+
+void TDvxRichEditorBase::StepDocumentTo(const TUndoStep& step, TDvxRichEditorBase& target) const {
+  PrepareCopy(target);
+  for (const auto& run : step.Runs)
+    for (const TKeptElement& kept : *run) target.context_.Content.push_back(kept->Copy());
+  target.SetCaret(target.context_.Content.empty() ? nullptr : target.context_.Content.front().get(), 0);
+}
+
 void TDvxRichEditorBase::Undo() {
   if (undoIndex_ < 0 || undoList_.empty()) return;
   if (undoIndex_ >= static_cast<int32_t>(undoList_.size())) return;
@@ -786,7 +807,7 @@ void TDvxRichEditorBase::Undo() {
   // step undone to is the first below them that differs. With none, Undo
   // leaves everything as it is, as CanUndo tells.
   int32_t to = undoIndex_;
-  while (to >= 0 && StepShowsAsDocument(*undoList_[static_cast<size_t>(to)])) --to;
+  while (to >= 0 && StepShowsAsDocument(*undoList_[static_cast<size_t>(to)])) NotePassedOver(to--);
   if (to < 0) return;
   undoIndex_ = to;
   RestoreSnapshot(copiesStand);
@@ -809,6 +830,7 @@ void TDvxRichEditorBase::Redo() {
       undoArmed_ = true;
       return;
     }
+    NotePassedOver(undoIndex_);
   }
   LoseUndoTracking();
 }

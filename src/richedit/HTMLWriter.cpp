@@ -157,8 +157,11 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
       out += u"<BR>";
     if (Is<TBulletEnd>(e))
       while (!lists.empty()) closeList();
-    // Inside a list the nesting of the lists indents the items.
-    if (e->Indent != indent && lists.empty()) {
+    // Inside a list the nesting of the lists indents the items; a list
+    // start that its first item follows writes no block of its own (the
+    // item's indent places the line, and its block would hold nothing).
+    const bool startBeforeItem = Is<TBulletStart>(e) && Is<TBulletElement>(next);
+    if (e->Indent != indent && lists.empty() && !startBeforeItem) {
       closeInlines(0);
       closeParagraph();
       if (indent > 0) out += u"</DIV>";

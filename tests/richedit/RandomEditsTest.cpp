@@ -10,6 +10,7 @@
 // edits on every run. After every step the document saved as RTF reads back
 // with the paragraphs, list levels and labels the editor shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,17 +76,37 @@ std::string ListNumberFaults(const TDvxRichEditorBase& ed) {
   return faults;
 }
 
+// A document as a save of the given component writes it.
+template <typename IO>
+std::string SavedAs(TDvxRichEditorBase& doc) {
+  IO io;
+  io.SetRichEditor(&doc);
+  plat::TMemoryStream out;
+  io.Save(out);
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+}
+
 // What the document saves: its RTF, written from a copy (a save joins the
 // document's equal neighbouring runs, which would change what is compared).
 std::string SavedRtf(TDvxRichEditor& ed) {
   TDvxRichEditorBase copy;
   copy.KeepNoUndo();
   ed.CopyDocumentTo(copy);
-  TDvxRichEditorRTFIO io;
-  io.SetRichEditor(&copy);
-  plat::TMemoryStream out;
-  io.Save(out);
-  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+  return SavedAs<TDvxRichEditorRTFIO>(copy);
+}
+
+// Its saves in the other forms a user keeps it in: HTML and text.
+std::string OtherSaves(TDvxRichEditorBase& doc) {
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / ("random_edits_save_" + std::to_string(::getpid()) + ".txt");
+  doc.SaveToText(file, TTextEncoding::UTF8);
+  return SavedAs<TDvxRichEditorHTMLIO>(doc) + "\n--- text\n" + ReadFileText(file);
+}
+std::string OtherSaves(TDvxRichEditor& ed) {
+  TDvxRichEditorBase copy;
+  copy.KeepNoUndo();
+  ed.CopyDocumentTo(copy);
+  return OtherSaves(copy);
 }
 
 // The document in the native stream, written from a copy.
@@ -169,6 +190,26 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
   SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
   ViewEditor ed(nullptr, 800, 1000);
   LoadAsTheTabDoes(ed, rtf);
+  // A step that Undo or Redo passes over shows and saves as the document
+  // does: its pages, RTF, HTML and text.
+  TDvxRichEditorBase::StepPassedOver = [&](const TDvxRichEditorBase& doc, const TUndoStep& step) {
+    TDvxRichEditorBase kept, live;
+    kept.KeepNoUndo();
+    live.KeepNoUndo();
+    doc.StepDocumentTo(step, kept);
+    ed.CopyDocumentTo(live);
+    plat::TMemoryStream keptNative, liveNative;
+    kept.SaveToStream(keptNative);
+    live.SaveToStream(liveNative);
+    EXPECT_EQ(SavedAs<TDvxRichEditorRTFIO>(kept), SavedAs<TDvxRichEditorRTFIO>(live))
+        << "a step passed over saves other RTF\nstep:\n" << Elements(kept) << "document:\n" << Elements(live);
+    EXPECT_EQ(OtherSaves(kept), OtherSaves(live)) << "a step passed over saves other HTML or text";
+    EXPECT_TRUE(ShownPages(keptNative) == ShownPages(liveNative))
+        << "a step passed over shows other pages: " << StateChanges(keptNative, liveNative);
+  };
+  struct TUnhook {
+    ~TUnhook() { TDvxRichEditorBase::StepPassedOver = nullptr; }
+  } unhook;
   // A document read with numbers of its own (an HTML list whose nested
   // items count apart) keeps them until its list is numbered again: the
   // numbers are checked where the document was read numbered afresh.
@@ -277,10 +318,11 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
   const UString atTop = ed.PlainText();
   // While CanUndo answers false, Undo leaves the document and its RTF as
   // they are; while it answers true (where undoShows asks), Undo changes
-  // what the document saves (its RTF) or shows (its pages as drawn).
+  // what the document saves (its RTF, HTML or text) or shows (its pages as
+  // drawn).
   for (int same = 0, undos = 0; same < 2 && undos < 10000; ++undos) {
     const bool can = ed.CanUndo();
-    const std::string document = Elements(ed), saved = SavedRtf(ed);
+    const std::string document = Elements(ed), saved = SavedRtf(ed), others = undoShows ? OtherSaves(ed) : "";
     plat::TMemoryStream native;
     NativeCopy(ed, native);
     const auto before = std::make_pair(ed.UndoIndex(), ed.PlainText());
@@ -289,7 +331,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
     if (!can) {
       ASSERT_EQ(Elements(ed), document) << "Undo " << undos << " changed the document";
       ASSERT_EQ(SavedRtf(ed), saved) << "Undo " << undos << " changed the RTF";
-    } else if (undoShows && SavedRtf(ed) == saved) {
+    } else if (undoShows && SavedRtf(ed) == saved && OtherSaves(ed) == others) {
       plat::TMemoryStream after;
       NativeCopy(ed, after);
       ASSERT_FALSE(ShownPages(after) == ShownPages(native))
@@ -347,14 +389,18 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
 }
 
 // CanUndo answers true exactly while Undo changes what the document shows
-// (its pages drawn) or saves (its RTF): a step that differs from the
-// document only in what nothing draws or writes (a list start's indent
-// where an item follows it, a line break that ends the document, runs of
-// one look split elsewhere) is passed over. Seed 3 of lists.rtf met the
-// first two. On the nested list page: a paragraph end between a line's
-// text and the marks of a list that an item follows (seeds 1 and 9), the
-// indent a list start before an item started its list at (3), and the
-// indent of a paragraph end after a line's text (18).
+// (its pages drawn) or saves (its RTF, HTML or text): a step that differs
+// from the document only in what nothing draws or writes (a list start's
+// indent where an item follows it, a line break that ends the document
+// after text, runs of one look split elsewhere) is passed over, and every
+// step passed over is checked to show and save as the document does. Seed
+// 3 of lists.rtf met the first two; on the nested list page, the indent a
+// list start before an item started its list at (3). A paragraph end
+// between a line's text and the marks of a list that an item follows (the
+// nested list page, seeds 1, 2 and 9; lists.rtf 6) is a line of the text
+// save, and the indent of one before a list (18) the RTF writes: Undo
+// brings them back. Seed 4 of the chapter document and 2 of the list
+// document passed over such a paragraph end: Undo all the way back lost it.
 TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   struct Case {
     const char* rtf;
@@ -364,7 +410,8 @@ TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
       {"documents/doc_structure.rtf", 1}, {"import/lists.rtf", 3},       {"documents/doc_structure.rtf", 132},
       {"documents/doc_lists.rtf", 112},   {"documents/doc_lists.rtf", 130}, {"import/lists.rtf", 4},
       {"html/list_value_nested.html", 1}, {"html/list_value_nested.html", 3}, {"html/list_value_nested.html", 9},
-      {"html/list_value_nested.html", 18},
+      {"html/list_value_nested.html", 18}, {"html/list_value_nested.html", 2}, {"import/lists.rtf", 6},
+      {"documents/doc_structure.rtf", 4},  {"documents/doc_lists.rtf", 2},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
 }
@@ -550,7 +597,5 @@ TEST_F(RandomEdits, NumberingOverAnOutlineListCountsOnThroughItsItems) {
     EXPECT_FALSE(Is<TBulletElement>(ed.ElementAt(i)));
 }
 
-
 }  // namespace
 }  // namespace richedit::test
-

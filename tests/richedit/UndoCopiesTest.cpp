@@ -3,7 +3,9 @@
 // of any kept property makes a new copy, and a cleared undo list lets the
 // copies go.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
@@ -15,6 +17,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
+#include "richedit/RichEditorIO.h"
 
 namespace richedit::test {
 namespace {
@@ -430,6 +433,30 @@ std::vector<std::string> StatesOf(const TDvxRichEditorBase& ed) {
   return states;
 }
 
+// What a document saves, as RTF, HTML and text, written from a copy.
+std::string SavesOf(TDvxRichEditorBase& ed) {
+  TDvxRichEditorBase copy;
+  copy.KeepNoUndo();
+  ed.CopyDocumentTo(copy);
+  std::string out;
+  auto save = [&](TDvxRichEditorIO& io) {
+    io.SetRichEditor(&copy);
+    plat::TMemoryStream stream;
+    io.Save(stream);
+    out.append(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    out += "\n---\n";
+  };
+  TDvxRichEditorRTFIO rtf;
+  TDvxRichEditorHTMLIO html;
+  save(rtf);
+  save(html);
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / ("undo_copies_save_" + std::to_string(::getpid()) + ".txt");
+  copy.SaveToText(file, TTextEncoding::UTF8);
+  const plat::TBytes text = plat::ReadFileBytes(file);
+  return out + std::string(text.begin(), text.end());
+}
+
 // A step taken, then the document changed in one way: where the change
 // shows nowhere (drawn or saved), CanUndo answers false and Undo leaves the
 // document as it is; else Undo brings the step back. The change is made
@@ -463,7 +490,10 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
          TREElement* run = ed.ElementAt(textAt(ed, 1));
          run->Text = u"Q" + UString(run->Text.substr(1));
        }, true},
-      {"a line break that ends the document", [](LookProbe& ed) { ed.AddLineBreak(); }, false},
+      {"a paragraph end that ends the document after its last line's text",
+       [](LookProbe& ed) { ed.TakeElement(ed.ElementAt(ed.ElementCount() - 1)); }, false},
+      {"a paragraph end put in after the document's last one (an empty line a text save writes)",
+       [](LookProbe& ed) { ed.AddLineBreak(); }, true},
       {"a line break inside a paragraph",
        [&](LookProbe& ed) { ed.InsertElementAt(textAt(ed, 1) + 1, std::make_unique<TLineBreakElement>()); }, true},
       {"a list start's indent before its item",
@@ -484,10 +514,15 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
            if (auto* start = dynamic_cast<TBulletStart*>(ed.ElementAt(i))) start->StartIndent += 6;
        },
        false},
-      {"the paragraph end between a line's text and a list start before its item taken out",
-       [&](LookProbe& ed) { ed.TakeElement(ed.ElementAt(textAt(ed, 0) + 1)); }, false},
-      {"the indent of the paragraph end after a line's text",
-       [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 0) + 1)->Indent += 6; }, false},
+      {"the paragraph end between a line's text and a list start before its item taken out (the text save joins "
+       "the lines)",
+       [&](LookProbe& ed) { ed.TakeElement(ed.ElementAt(textAt(ed, 0) + 1)); }, true},
+      {"the indent of the paragraph end after a line's text before a list (saves write it)",
+       [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 0) + 1)->Indent += 6; }, true},
+      {"the indent of a paragraph end between two lines' text, as the next line's",
+       [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 4) + 1)->Indent = ed.ElementAt(textAt(ed, 5))->Indent; }, false},
+      {"the indent of a paragraph end between two lines' text, another",
+       [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 4) + 1)->Indent += 6; }, true},
       {"a paragraph end put in between a list's item text and its paragraph end",
        [&](LookProbe& ed) { ed.InsertElementAt(textAt(ed, 1) + 1, std::make_unique<TLineBreakElement>()); }, true},
   };
@@ -512,6 +547,12 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
         ed.AddLineBreak();
         ed.AddText(u"The second item");
         ed.AddLineBreak();
+        // Two lines after the list, the second indented.
+        ed.AddText(u"A paragraph after the list.");
+        ed.AddLineBreak();
+        ed.AddText(u"An indented one.");
+        ed.AddLineBreak();
+        for (const int32_t back : {1, 2}) ed.ElementAt(ed.ElementCount() - back)->Indent = 30;
         ed.SetSelStart(listFrom + 30);
         ed.SetSelLength(20);
         ed.SetSelectionBullets(TBulletType::btNumber);
@@ -519,6 +560,7 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
         ed.ResetUndoRedo();
         ed.SetCaret(listFrom + 30);
         const std::vector<std::string> atStep = StatesOf(ed);
+        const std::string savedAtStep = SavesOf(ed);
         if (noted) {
           const LookProbe::TTrackedEdit tracked(ed);
           ed.PushUndo();
@@ -530,6 +572,10 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
         }
         const std::vector<std::string> changed = StatesOf(ed);
         ASSERT_NE(changed, atStep);
+        // What nothing shows, no save writes either.
+        if (!c.shows) {
+          EXPECT_EQ(SavesOf(ed), savedAtStep);
+        }
         EXPECT_EQ(ed.CanUndo(), c.shows);
         ed.Undo();
         EXPECT_EQ(StatesOf(ed), c.shows ? atStep : changed);
