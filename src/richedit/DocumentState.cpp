@@ -188,6 +188,36 @@ bool DrawsNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
   return j == count;
 }
 
+// Whether the element at i stands outside every list (a list's end comes
+// after the last item before it), as far as some thousands of elements
+// back tell (further, it counts as in a list).
+bool OutsideLists(const TUndoStep::TElementAt& at, size_t i) {
+  constexpr size_t kLook = 4096;
+  using TRole = TREElement::TListRole;
+  for (size_t k = i; k > 0 && i - k < kLook; --k) {
+    const TRole role = at(k - 1)->ListRole();
+    if (role == TRole::End) return true;
+    if (role == TRole::Item) return false;
+  }
+  return i < kLook;
+}
+
+// A list start after a line's text, in its alignment, that a list's end
+// follows at once, within a list, then an item of the start's font and
+// alignment (which size and align the line it starts): the end ends the line
+// either way, and the start places nothing there (no save writes a start
+// within a list). It shows as it would just after that end, where it
+// starts the item's line and the item places it: the two stand in that
+// order when compared.
+bool EmptyStartWithinList(const TUndoStep::TElementAt& at, size_t count, size_t i) {
+  if (i == 0 || i + 2 >= count || !Is<TBulletStart>(at(i)) || !Is<TTextElement>(at(i - 1)) ||
+      !Is<TBulletEnd>(at(i + 1)) || !Is<TBulletElement>(at(i + 2)))
+    return false;
+  const TREElement *start = at(i), *item = at(i + 2);
+  return start->Font == item->Font && start->Alignment == at(i - 1)->Alignment &&
+         start->Alignment == item->Alignment && !OutsideLists(at, i);
+}
+
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
   std::vector<TShownPiece> pieces;
   for (size_t i = from; i < to; ++i) {
@@ -216,29 +246,51 @@ bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, siz
     return text;
   };
   if (letters(a, aCount, aFrom, aTo) != letters(b, bCount, bFrom, bTo)) return false;
-  const std::vector<TShownPiece> x = ShownPieces(a, aCount, aFrom, aTo), y = ShownPieces(b, bCount, bFrom, bTo);
+  // The pieces, an empty list start within a list after the end that
+  // follows it.
+  auto shown = [](const TElementAt& at, size_t count, size_t from, size_t to) {
+    std::vector<TShownPiece> pieces = ShownPieces(at, count, from, to);
+    for (size_t k = 0; k + 1 < pieces.size(); ++k)
+      if (pieces[k + 1].At == pieces[k].At + 1 && EmptyStartWithinList(at, count, pieces[k].At)) {
+        std::swap(pieces[k], pieces[k + 1]);
+        ++k;
+      }
+    return pieces;
+  };
+  const std::vector<TShownPiece> x = shown(a, aCount, aFrom, aTo), y = shown(b, bCount, bFrom, bTo);
   if (x.size() != y.size()) return false;
   for (size_t k = 0; k < x.size(); ++k) {
     const TShownPiece &p = x[k], &q = y[k];
     if (p.Text != q.Text) return false;
     // A list start that an item follows stands where the item does: the
-    // item's indent places the line, and no save writes the start's.
-    auto itemFollows = [](const TElementAt& at, size_t count, size_t i) {
-      return i + 1 < count && Is<TBulletElement>(at(i + 1));
+    // item's indent places the line, and no save writes the start's; nor
+    // do they an empty one's within a list.
+    auto placesNothing = [](const TElementAt& at, size_t count, size_t i) {
+      return (i + 1 < count && Is<TBulletElement>(at(i + 1))) || EmptyStartWithinList(at, count, i);
     };
     const bool startBeforeItem = Is<TBulletStart>(p.Element) && Is<TBulletStart>(q.Element) &&
-                                 itemFollows(a, aCount, p.At) && itemFollows(b, bCount, q.At);
-    // A paragraph end between two runs of text stands where the first
-    // ends (the line takes its indent from its first element); the saves
-    // write its indent after the paragraph's end, where the next run writes
-    // its own: where the end's indent is that of the run before or after
-    // it, they write the same.
+                                 placesNothing(a, aCount, p.At) && placesNothing(b, bCount, q.At);
+    // A paragraph end after a line's text, or one that makes an empty
+    // line, places nothing: the saves write its indent after the
+    // paragraph's end, where the next line's first run, or its first
+    // item outside a list, writes its own. Where the end's indent is that
+    // of the element before or after it, they write the same.
     auto breakBetweenRuns = [](const TElementAt& at, size_t count, size_t i) {
+      const auto plainBreak = [](const TREElement* e) { return Is<TLineBreakElement>(e) && !Is<TLineElement>(e); };
       const TREElement* e = at(i);
-      if (!Is<TLineBreakElement>(e) || Is<TLineElement>(e) || i == 0 || i + 1 >= count) return false;
-      const TREElement *before = at(i - 1), *after = at(i + 1);
-      return Is<TTextElement>(before) && Is<TTextElement>(after) &&
-             (e->Indent == before->Indent || e->Indent == after->Indent);
+      if (!plainBreak(e) || i == 0) return false;
+      // (An alignment or font of its own it would write after its indent,
+      // or without one.)
+      const TREElement* before = at(i - 1);
+      if ((!Is<TTextElement>(before) && !plainBreak(before)) || e->Alignment != before->Alignment ||
+          e->Font.Family != before->Font.Family || e->FontSize() != before->FontSize())
+        return false;
+      size_t k = i + 1;
+      if (k + 1 < count && Is<TBulletStart>(at(k)) && Is<TBulletElement>(at(k + 1))) ++k;
+      if (k >= count) return false;
+      const TREElement* after = at(k);
+      if (!Is<TTextElement>(after) && !(Is<TBulletElement>(after) && OutsideLists(at, i))) return false;
+      return e->Indent == before->Indent || e->Indent == after->Indent;
     };
     const bool breakAfterText = breakBetweenRuns(a, aCount, p.At) && breakBetweenRuns(b, bCount, q.At);
     if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem || breakAfterText)))

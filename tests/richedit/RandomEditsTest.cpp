@@ -401,6 +401,12 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
 // save, and the indent of one before a list (18) the RTF writes: Undo
 // brings them back. Seed 4 of the chapter document and 2 of the list
 // document passed over such a paragraph end: Undo all the way back lost it.
+// Passed over too: the indent of a paragraph end after text or of an empty
+// line where it is the indent of the element before or after it (the
+// formatting page 14, the nested list page 51, lists.rtf 48), and a list
+// start on a text's line that a list's end follows, within a list, against
+// the same start after the end (the list document 34, the item value page
+// 18, the tabs document 8).
 TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   struct Case {
     const char* rtf;
@@ -411,7 +417,9 @@ TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
       {"documents/doc_lists.rtf", 112},   {"documents/doc_lists.rtf", 130}, {"import/lists.rtf", 4},
       {"html/list_value_nested.html", 1}, {"html/list_value_nested.html", 3}, {"html/list_value_nested.html", 9},
       {"html/list_value_nested.html", 18}, {"html/list_value_nested.html", 2}, {"import/lists.rtf", 6},
-      {"documents/doc_structure.rtf", 4},  {"documents/doc_lists.rtf", 2},
+      {"documents/doc_structure.rtf", 4},  {"documents/doc_lists.rtf", 2},    {"documents/doc_paragraphs.rtf", 14},
+      {"html/list_value_nested.html", 51}, {"import/lists.rtf", 48},          {"documents/doc_lists.rtf", 34},
+      {"documents/livalue.html", 18},      {"import/tabs.rtf", 8},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
 }
@@ -596,6 +604,7 @@ TEST_F(RandomEdits, NumberingOverAnOutlineListCountsOnThroughItsItems) {
   for (int32_t i = ed.IndexOfElement(last); i < ed.ElementCount(); ++i)
     EXPECT_FALSE(Is<TBulletElement>(ed.ElementAt(i)));
 }
+
 
 }  // namespace
 }  // namespace richedit::test

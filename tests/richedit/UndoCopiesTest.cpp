@@ -521,6 +521,8 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
        [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 0) + 1)->Indent += 6; }, true},
       {"the indent of a paragraph end between two lines' text, as the next line's",
        [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 4) + 1)->Indent = ed.ElementAt(textAt(ed, 5))->Indent; }, false},
+      {"the indent of the paragraph end before a list, as its first item's",
+       [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 0) + 1)->Indent = 24; }, false},
       {"the indent of a paragraph end between two lines' text, another",
        [&](LookProbe& ed) { ed.ElementAt(textAt(ed, 4) + 1)->Indent += 6; }, true},
       {"a paragraph end put in between a list's item text and its paragraph end",
