@@ -21,6 +21,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/DesktopOpen.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/RichEditorIO.h"
 #include "richedit/RichEditorWidget.h"
 #include "richedit/EditorTestSupport.h"  // IWYU pragma: keep
 
@@ -725,6 +726,73 @@ TEST_F(EditorWidget, TheStepAfterAnEditOfALongListIsTakenWhileTheWindowIsIdle) {
     EXPECT_EQ(Describe(ed), edited);
   }
 }
+
+// Ctrl+Z takes back an edit whose change the page may not show but a save
+// writes: an empty paragraph put at the document's end (the text and RTF
+// saves write it). While such a step stands, the Undo button is on, and
+// one Ctrl+Z brings back the text as it was. After z, Backspace, Backspace
+// at the end of the nested list page nothing is left to take back: the
+// button is off, and Ctrl+Z changes nothing.
+TEST_F(EditorWidget, CtrlZTakesBackAnEditThatOnlyTheSavesShow) {
+  struct Case {
+    const char* name;
+    std::function<void()> load;
+    std::function<void()> edit;
+    bool undoes;
+  };
+  // A page read as the documents tab reads one.
+  auto loadPage = [&](const fs::path& file) {
+    ed.Clear();
+    TDvxRichEditorHTMLIO io;
+    io.SetRichEditor(&ed);
+    io.Load(file);
+    ed.ResetUndoRedo();
+  };
+  const Case cases[] = {
+      {"Enter after the last paragraph's end",
+       [&] {
+         ed.Clear();
+         ed.ResetUndoRedo();
+         Type("one");
+         Key(Qt::Key_Return);
+         Type("two");
+         Key(Qt::Key_Return);
+       },
+       [&] {
+         Key(Qt::Key_End, Qt::ControlModifier);
+         Key(Qt::Key_Return);
+       },
+       true},
+      {"z, Backspace, Backspace at the end of the nested list page",
+       [&] { loadPage(fs::path(DVX_TEST_DATA_DIR) / "richedit/html/list_value_nested.html"); },
+       [&] {
+         Key(Qt::Key_End, Qt::ControlModifier);
+         Type("z");
+         Key(Qt::Key_Backspace);
+         Key(Qt::Key_Backspace);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.load();
+    QApplication::processEvents();
+    const std::string before = Text();
+    c.edit();
+    QApplication::processEvents();
+    const std::string edited = Text();
+    EXPECT_EQ(ed.CanUndo(), c.undoes);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    if (c.undoes) {
+      EXPECT_NE(edited, before);
+      EXPECT_EQ(Text(), before);
+    } else {
+      EXPECT_EQ(Text(), edited);
+    }
+  }
+}
+
 
 }  // namespace
 }  // namespace richedit::test
