@@ -401,6 +401,12 @@ TEST_F(RandomEdits, ListNumbersStayFreshAfterEditsThatCutOrJoinLists) {
 // save, and the indent of one before a list (18) the RTF writes: Undo
 // brings them back. Seed 4 of the chapter document and 2 of the list
 // document passed over such a paragraph end: Undo all the way back lost it.
+// On the page with a link and a picture, seeds 15 and 19 typed a space at
+// the link's end after a click (two steps in one key: the second lacked
+// the space), 1, 3 and 6 put the paragraphs before the picture in a list
+// (its RTF read back with the picture inside the list), and 36 and 39 gave
+// the link's first letter the alignment of the paragraph before (the RTF
+// wrote the letter in the paragraph after it).
 TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
   struct Case {
     const char* rtf;
@@ -412,6 +418,10 @@ TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
       {"html/list_value_nested.html", 1}, {"html/list_value_nested.html", 3}, {"html/list_value_nested.html", 9},
       {"html/list_value_nested.html", 18}, {"html/list_value_nested.html", 2}, {"import/lists.rtf", 6},
       {"documents/doc_structure.rtf", 4},  {"documents/doc_lists.rtf", 2},
+      {"html/page.html", 15},              {"html/page.html", 19},
+      {"html/page.html", 1},               {"html/page.html", 3},
+      {"html/page.html", 6},               {"html/page.html", 36},
+      {"html/page.html", 39},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
 }
