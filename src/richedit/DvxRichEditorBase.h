@@ -940,6 +940,9 @@ class TDvxRichEditorBase {
     undoTrack_.Base = std::move(base);
     preparedStep_ = {};
   }
+  // After a step is taken: the changes are followed from it within an edit
+  // that notes them (those about the caret taken as made), else not.
+  void TrackUndoFromNewestStep();
   // Fills a step from the newest one and the changes noted since; false
   // (and the step left empty) when they do not add up.
   bool FillTrackedStep(TUndoStep& step);

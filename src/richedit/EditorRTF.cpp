@@ -46,12 +46,14 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
   bool breakDeferred = false;
   for (size_t k = 0; k < elements.size(); ++k) {
     TREElement* e = elements[k];
-    // A link's text is written where the link ends: before anything that
-    // is not more of its text, a paragraph's end among them.
-    if (linkOpen && (!Is<TTextElement>(e) || e->URL() != link)) closeLink();
     // A line the editor starts without a line break is a paragraph of its
     // own: an item's or a list end's output ends the paragraph before it.
     const TImpliedBreak implied = lines.Before(e);
+    // A link's text is written where the link ends: before anything that
+    // is not more of its text, a paragraph's end among them (one the
+    // editor starts inside the link's runs, where their alignment changes,
+    // too: the link's text before it stays in the paragraph before).
+    if (linkOpen && (!Is<TTextElement>(e) || e->URL() != link || implied != TImpliedBreak::None)) closeLink();
     if (implied != TImpliedBreak::None && !(implied == TImpliedBreak::ListEnd && listEnded)) {
       if (!Is<TBulletElement>(e)) {
         if (inList) rtf.AddLine();

@@ -487,8 +487,7 @@ void TDvxRichEditorBase::PushUndo() {
     if (TakePreparedStep(*step) || FillTrackedStep(*step)) {
       undoList_.push_back(std::move(step));
       undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
-      if (trackedEdits_ > 0) TrackUndoFrom(undoList_.back());
-      else LoseUndoTracking();
+      TrackUndoFromNewestStep();
       return;
     }
     step = std::make_unique<TUndoStep>();
@@ -548,8 +547,20 @@ void TDvxRichEditorBase::PushUndo() {
   // Every element's copy stands for it now: from here on the changes are
   // noted, when an edit that notes them took the step (others change
   // elements in place after it, as formatting does).
-  if (trackedEdits_ > 0) TrackUndoFrom(undoList_.back());
-  else LoseUndoTracking();
+  TrackUndoFromNewestStep();
+}
+
+void TDvxRichEditorBase::TrackUndoFromNewestStep() {
+  if (trackedEdits_ == 0) {
+    LoseUndoTracking();
+    return;
+  }
+  TrackUndoFrom(undoList_.back());
+  // The edit goes on after its step: it changes the elements about the
+  // caret in place (the letters a key types), which it notes only as it
+  // ends. A second step it takes before then (a space typed at a link's
+  // end takes one to end the link) compares them.
+  NoteUndoChangeNear(Caret.Element);
 }
 
 void TDvxRichEditorBase::KeepBaseStep() {

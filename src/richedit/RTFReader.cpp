@@ -331,6 +331,7 @@ void TParser::CloseGroup() {
     const auto shape = static_cast<size_t>(closing.shape);
     if (shapeFill_ && shape < stack_.size() && !stack_[shape].shapePicture) {
       stack_[shape].shapePicture = true;
+      if (S().dest != TDest::ListText) ResolvePendingListEnd();
       doc_.ElementTable.push_back(std::move(*shapeFill_));
     }
     shapeFill_.reset();
@@ -912,6 +913,8 @@ void TParser::FinishPicture() {
     stack_[static_cast<size_t>(shape)].shapePicture = true;
     shapeFill_.reset();
   }
+  // A picture after a list's last \pard stands after the list, as text does.
+  if (S().dest != TDest::ListText) ResolvePendingListEnd();
   doc_.ElementTable.push_back(std::move(e));
 }
 

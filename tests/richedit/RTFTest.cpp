@@ -207,6 +207,26 @@ TEST(RTFWriter, HyperlinkTargetsAndTextsAreEscaped) {
   EXPECT_EQ(back.Run(0)->URL(), u"file://x/{y}\\z");
 }
 
+// A link whose runs change their alignment is in two paragraphs, as the
+// editor shows it (a line starts where the alignment changes): each
+// paragraph keeps its part of the link's text, linked.
+TEST(RTFWriter, ALinkAcrossAnAlignmentChangeKeepsItsTextInEachParagraph) {
+  TDvxRichEditorBase ed;
+  Prepared(ed);
+  ed.AddText(u"Visit ", TAlignment::taCenter);
+  ed.AddText(u"t", TAlignment::taCenter)->SetURL(u"https://example.org/page");
+  ed.AddText(u"he site", TAlignment::taLeftJustify)->SetURL(u"https://example.org/page");
+  ed.AddText(u" now.", TAlignment::taLeftJustify);
+  ed.AddLineBreak();
+  using richedit::test::ParagraphsOf;
+  const auto shown = ParagraphsOf(ed);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Visit t");
+  EXPECT_EQ(shown[1].text, "he site now.");
+  Imported im(ed.ContentAsRTF());
+  EXPECT_EQ(ParagraphsOf(im.ed), shown);
+}
+
 TEST(RTFWriter, EachOutputStartsWithFreshTables) {
   TDvxRichEditorBase ed;
   Prepared(ed);
@@ -444,6 +464,28 @@ TEST(RTFReader, WordProcessorListItems) {
   EXPECT_EQ(b->Bullet, u"\u00B7");
   EXPECT_EQ(b->BulletFont, u"Symbol");
   EXPECT_EQ(b->Type, TBulletType::btCircle);
+}
+
+// A picture in the paragraph after a list's last \pard stands after the
+// list, as text there does (our writer writes a picture paragraph so after
+// a list); a picture inside an item stays in it.
+TEST(RTFReader, APictureAfterAListsLastParagraphStandsAfterTheList) {
+  plat::TBitmap src(8, 6);
+  src.Clear(0xFF336699u);
+  const std::string pict = "{\\pict\\pngblip " + HexOf(src.SaveToBytes(plat::TImageFormat::Png)) + "}";
+  const std::string item = "{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\pntext\\f1\\'B7\\tab}one\\par\\pard";
+  {
+    Imported im(Ascii(item + "{\\sb0 " + pict + "}\r\n\\par after\\par}"));
+    EXPECT_EQ(Describe(im.ed), (V{"BS", "B0", "T:one", "LB", "BE", "PIC", "LB", "T:after", "LB"}));
+  }
+  {
+    Imported im(Ascii(item + pict + "\\par}"));
+    EXPECT_EQ(Describe(im.ed), (V{"BS", "B0", "T:one", "LB", "BE", "PIC", "LB"}));
+  }
+  {
+    Imported im(Ascii("{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\pntext\\f1\\'B7\\tab}one " + pict + "\\par\\pard after}"));
+    EXPECT_EQ(Describe(im.ed), (V{"BS", "B0", "T:one ", "PIC", "LB", "BE", "T:after"}));
+  }
 }
 
 // The marks of nested levels keep their shape, in what is drawn and printed:

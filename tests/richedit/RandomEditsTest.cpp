@@ -95,12 +95,17 @@ std::string SavedRtf(TDvxRichEditor& ed) {
   return SavedAs<TDvxRichEditorRTFIO>(copy);
 }
 
-// Its saves in the other forms a user keeps it in: HTML and text.
-std::string OtherSaves(TDvxRichEditorBase& doc) {
+// The text file a document saves as.
+std::string SavedText(TDvxRichEditorBase& doc) {
   const std::filesystem::path file =
       std::filesystem::path(::testing::TempDir()) / ("random_edits_save_" + std::to_string(::getpid()) + ".txt");
   doc.SaveToText(file, TTextEncoding::UTF8);
-  return SavedAs<TDvxRichEditorHTMLIO>(doc) + "\n--- text\n" + ReadFileText(file);
+  return ReadFileText(file);
+}
+
+// Its saves in the other forms a user keeps it in: HTML and text.
+std::string OtherSaves(TDvxRichEditorBase& doc) {
+  return SavedAs<TDvxRichEditorHTMLIO>(doc) + "\n--- text\n" + SavedText(doc);
 }
 std::string OtherSaves(TDvxRichEditor& ed) {
   TDvxRichEditorBase copy;
@@ -185,7 +190,8 @@ void Key(ViewEditor& ed, uint16_t k, char16_t c, bool shift = false, bool ctrl =
 }
 
 // The edits a seed gives on the document of an RTF or HTML file. Undo all the way
-// back must give the text as it stood at the last reset of the undo list.
+// back must give the text (as a text file saves it) as it stood at the last
+// reset of the undo list.
 void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows = false) {
   SCOPED_TRACE(rtf + " seed " + std::to_string(seed));
   ViewEditor ed(nullptr, 800, 1000);
@@ -219,7 +225,9 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
   auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto length = [&] { return static_cast<int32_t>(ed.PlainText().size()); };
   auto key = [&](uint16_t k, char16_t c, bool shift) { Key(ed, k, c, shift); };
-  UString atReset = ed.PlainText();
+  // The text a save writes (a paragraph end that ends the document after
+  // its text writes nothing of its own, and Undo may pass over it).
+  std::string atReset = SavedText(ed);
   for (int i = 0; i < ops; ++i) {
     const int op = r(100);
     if (op < 12) {
@@ -280,7 +288,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
       ed.PrepareUndoStep();
     } else {
       ed.ResetUndoRedo();
-      atReset = ed.PlainText();
+      atReset = SavedText(ed);
     }
     ed.ContentHeight();
     if (freshNumbers) {
@@ -315,7 +323,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
     ed.Redo();
     ed.ContentHeight();
   }
-  const UString atTop = ed.PlainText();
+  const std::string atTop = SavedText(ed);
   // While CanUndo answers false, Undo leaves the document and its RTF as
   // they are; while it answers true (where undoShows asks), Undo changes
   // what the document saves (its RTF, HTML or text) or shows (its pages as
@@ -341,7 +349,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
     same = before == std::make_pair(ed.UndoIndex(), ed.PlainText()) ? same + 1 : 0;
   }
   EXPECT_FALSE(ed.CanUndo());
-  EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atReset));
+  EXPECT_EQ(SavedText(ed), atReset);
   ed.PaintImage();
   // Redo all the way gives the text as it was before the Undos.
   for (int redos = 0; ed.CanRedo() && redos < 10000; ++redos) {
@@ -351,7 +359,7 @@ void EditAtRandom(const std::string& rtf, unsigned seed, int ops, bool undoShows
       ASSERT_EQ(ListNumberFaults(ed), "") << "Redo " << redos;
     }
   }
-  EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(atTop));
+  EXPECT_EQ(SavedText(ed), atTop);
   ed.PaintImage();
 }
 
@@ -419,9 +427,19 @@ TEST_F(RandomEdits, UndoChangesWhatTheDocumentShowsWhileCanUndoAnswersTrue) {
       {"html/list_value_nested.html", 18}, {"html/list_value_nested.html", 2}, {"import/lists.rtf", 6},
       {"documents/doc_structure.rtf", 4},  {"documents/doc_lists.rtf", 2},    {"documents/doc_paragraphs.rtf", 14},
       {"html/list_value_nested.html", 51}, {"import/lists.rtf", 48},          {"documents/doc_lists.rtf", 34},
-      {"documents/livalue.html", 18},      {"import/tabs.rtf", 8},
+      {"documents/livalue.html", 18},      {"import/tabs.rtf", 8},          {"import/tabs.rtf", 13},
   };
   for (const Case& c : cases) EditAtRandom(c.rtf, c.seed, 400, true);
+}
+
+// The same on the page with a link and a picture: seeds 15 and 19 typed a
+// space at the link's end after a click (two steps in one key: the second
+// lacked the space), 1, 3 and 6 put the paragraphs before the picture in a
+// list (its RTF read back with the picture inside the list), and 36 and 39
+// gave the link's first letter the alignment of the paragraph before (the
+// RTF wrote the letter in the paragraph after it).
+TEST_F(RandomEdits, EditsOfAPageWithALinkAndAPictureKeepTheirStepsAndSaves) {
+  for (const unsigned seed : {15u, 19u, 1u, 3u, 6u, 36u, 39u}) EditAtRandom("html/page.html", seed, 400, true);
 }
 
 // The keys of a short edit at the end of a document that ends with a list

@@ -9,6 +9,7 @@
 // taken over selections).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "EditorViewSupport.h"
 #include "DocumentFileSupport.h"
 #include "pdf/PdfTools.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Stream.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/RichEditorPDFIO.h"
@@ -321,6 +323,37 @@ void EditAtRandom(test::ViewEditor& ed, unsigned seed) {
   }
 }
 
+// A list, then a paragraph that holds a picture alone, then text: the
+// writer ends the list before the picture's paragraph.
+void MakePictureAfterList(test::ViewEditor& ed) {
+  ed.Font = TFont{u"Liberation Sans", 11, TFontStyles::None};
+  ed.AddText(u"first");
+  ed.AddLineBreak();
+  ed.AddText(u"second");
+  ed.AddLineBreak();
+  plat::TBitmap picture(8, 6);
+  picture.Clear(0xFF336699u);
+  ed.AddImage(picture);
+  ed.AddLineBreak();
+  ed.AddText(u"after");
+  ed.ContentHeight();
+  ed.SelectText(0, static_cast<int32_t>(ed.PlainText().find(u"second")) + 6);
+  ed.SetSelectionBullets(TBulletType::btCircle);
+  ed.ContentHeight();
+}
+
+// A link whose first letter stands in the centred paragraph before it
+// (the alignment changes inside the link's runs, which starts a line).
+void MakeLinkAcrossAlignments(test::ViewEditor& ed) {
+  ed.Font = TFont{u"Liberation Sans", 11, TFontStyles::None};
+  ed.AddText(u"Visit ", TAlignment::taCenter);
+  ed.AddText(u"t", TAlignment::taCenter)->SetURL(u"https://example.org/page");
+  ed.AddText(u"he site")->SetURL(u"https://example.org/page");
+  ed.AddText(u" now.");
+  ed.AddLineBreak();
+  ed.ContentHeight();
+}
+
 }  // namespace
 
 // Random edits leave indents that change inside a paragraph, which HTML
@@ -338,6 +371,8 @@ const std::vector<TReadBackDocument>& ReadBackDocuments() {
                           "documents/list_value_nested.html", "documents/link_at_end.html", "import/lists.rtf"})
       out.push_back({fs::path(f).stem().string(), [f](test::ViewEditor& ed) { LoadFile(ed, f); }});
     out.push_back({"made", MakeDocument});
+    out.push_back({"picture_after_list", MakePictureAfterList});
+    out.push_back({"link_across_alignments", MakeLinkAcrossAlignments});
     for (unsigned seed : {3u, 7u}) {
       const char* f = seed == 3 ? "documents/doc_lists.rtf" : "import/lists.rtf";
       out.push_back({fs::path(f).stem().string() + "_edits" + std::to_string(seed),
@@ -434,8 +469,12 @@ TEST_P(SavedDocumentsReadBack, ParagraphsLevelsLabelsAndLinksAsTheEditorShowsThe
               "")
         << "LibreOffice, our HTML";
   }
+  // Its export's targets in a row are one (it may cut a link in anchors),
+  // the same target in two paragraphs in a row among them.
+  std::vector<std::string> targets = Links(expected);
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
   for (const char* kind : {"_rtf", "_html"})
-    EXPECT_EQ(OfficeLinks(test::ReadFileText(htm / (d.name + kind + ".html"))), Links(expected))
+    EXPECT_EQ(OfficeLinks(test::ReadFileText(htm / (d.name + kind + ".html"))), targets)
         << "LibreOffice's links, " << kind;
 }
 

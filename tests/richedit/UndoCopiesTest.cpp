@@ -250,6 +250,46 @@ TEST(UndoCopies, StepsFromTheChangesAloneBringBackEveryState) {
   TDvxRichEditorBase::VerifyUndoSteps = verify;
 }
 
+// A space typed at the end of a link ends the link there: after a caret
+// move the key takes a step before it types, and another before it takes
+// the link off the space it typed. The second holds the space, in the link
+// still: Undo takes the link's end back first, then the space.
+TEST(UndoCopies, ASecondStepInOneEditHoldsWhatTheEditChangedSinceTheFirst) {
+  Probe ed;
+  ed.Fill(3);
+  ed.AddText(u"Visit ");
+  ed.AddText(u"the site")->SetURL(u"https://example.org/page");
+  ed.AddText(u" now.");
+  ed.AddLineBreak();
+  // A step taken and the changes since followed from it.
+  ed.TypeAt(2, u'#');
+  const int32_t steps = ed.UndoCount();
+  const auto linkEnd = static_cast<int32_t>(ed.PlainText().find(u"the site") + 8);
+  ed.TypeAt(linkEnd, u' ');
+  const UString typed = ed.PlainText();
+  ASSERT_NE(typed.find(u"the site  now."), UString::npos);
+  ASSERT_EQ(ed.UndoCount(), steps + 2);
+  // The step before the link's end: the space in the link.
+  TDvxRichEditorBase kept;
+  kept.KeepNoUndo();
+  ed.StepDocumentTo(*ed.undoList_.back(), kept);
+  EXPECT_EQ(plat::ToUtf8(kept.PlainText()), plat::ToUtf8(typed));
+  auto linked = [](const TDvxRichEditorBase& doc) {
+    UString text;
+    for (const auto& e : doc.Elements())
+      if (!e->URL().empty()) text += e->Text;
+    return plat::ToUtf8(text);
+  };
+  EXPECT_EQ(linked(kept), "the site ");
+  EXPECT_EQ(linked(ed), "the site");
+  ed.Undo();
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()), plat::ToUtf8(typed));
+  EXPECT_EQ(linked(ed), "the site ");
+  ed.Undo();
+  EXPECT_EQ(ed.PlainText().find(u"the site  now."), UString::npos);
+  EXPECT_EQ(linked(ed), "the site");
+}
+
 TEST(UndoCopies, AClearedUndoListLetsTheCopiesGo) {
   Probe ed;
   ed.Fill(5);
