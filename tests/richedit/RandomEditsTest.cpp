@@ -623,6 +623,5 @@ TEST_F(RandomEdits, NumberingOverAnOutlineListCountsOnThroughItsItems) {
     EXPECT_FALSE(Is<TBulletElement>(ed.ElementAt(i)));
 }
 
-
 }  // namespace
 }  // namespace richedit::test
