@@ -593,8 +593,12 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
       continue;
     }
     // A list started between the item before and this one numbers anew.
-    const bool started = previous >= 0 && startedBetween(previous, at);
-    if (started) finish();
+    // No list counts yet after a list's end, nor at the walk's first mark
+    // (the count taken before the walk looked between it and the mark
+    // before): there the items count from where they would all the same,
+    // and the elements between, often pages of text between two lists, are
+    // not looked at.
+    if (listFirst && startedBetween(previous, at)) finish();
     if (!listFirst) listFirst = const_cast<TREElement*>(mark);
     const auto* item = static_cast<const TBulletElement*>(mark);
     if (item->Index != n || item->Type == TBulletType::btCustom) stale = true;
