@@ -2,6 +2,7 @@
 #include "richedit/DvxRichEditorBase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "platform/graphics/Bitmap.h"
@@ -10,6 +11,13 @@
 namespace richedit {
 
 namespace {
+
+// How far either way of a place where an element was found the next search
+// looks before it looks elsewhere.
+constexpr size_t kHintReach = 64;
+// An element found further than this from the place found before it is
+// looked for first where it was found (see IndexOfElement).
+constexpr size_t kFarWalk = 4096;
 
 // A graphic, named picture or emoticon of a given display size; the name is
 // the graphic's ID or the picture's Name.
@@ -92,14 +100,58 @@ int32_t TDvxRichEditorBase::IndexOfElement(const TREElement* e) const {
   if (!e) return -1;
   const auto& c = context_.Content;
   const size_t n = c.size();
-  const size_t hint = std::min(indexHint_, n);
-  // Outwards from the hint, one step each way: an element near the last one
-  // found is found in a few steps in a long document.
-  for (size_t k = 0; k <= hint || hint + k < n; ++k) {
-    if (hint + k < n && c[hint + k].get() == e) return static_cast<int32_t>(indexHint_ = hint + k);
-    if (k > 0 && k <= hint && c[hint - k].get() == e) return static_cast<int32_t>(indexHint_ = hint - k);
+  constexpr size_t kNone = SIZE_MAX;
+  // Outwards from a hint, one step each way, from step `from` to `to`.
+  auto around = [&](size_t hint, size_t from, size_t to) {
+    hint = std::min(hint, n);
+    for (size_t k = from; k <= to && (k <= hint || hint + k < n); ++k) {
+      if (hint + k < n && c[hint + k].get() == e) return hint + k;
+      if (k > 0 && k <= hint && c[hint - k].get() == e) return hint - k;
+    }
+    return kNone;
+  };
+  // An element near one found lately is found in a few steps in a long
+  // document. An edit asks about a few places that may stand far apart:
+  // the caret (at its start and at its end, where it may have moved), the
+  // selection's ends and what it changes. An element found far from the
+  // place found before it is looked for first where it was found then (a
+  // caret left far from the selection a program set is asked for at every
+  // edit), and the places where the edit works stay the hints; any other
+  // near those places, the latest first; and only then by the walk out
+  // from the latest.
+  auto& far = farFound_;
+  auto known = std::find_if(far.begin(), far.end(), [e](const auto& f) { return f.first == e; });
+  size_t at = known != far.end() ? around(known->second, 0, kHintReach) : kNone;
+  if (at != kNone) {
+    std::rotate(far.begin(), known, known + 1);
+    far.front().second = at;
+    return static_cast<int32_t>(at);
   }
-  return -1;
+  auto& hints = indexHints_;
+  for (size_t k = 0; at == kNone && k < hints.size(); ++k) at = around(hints[k], 0, kHintReach);
+  if (at == kNone) at = around(hints[0], kHintReach + 1, n);
+  if (at == kNone) return -1;
+  // One found far from the latest place is kept first, a new one in place
+  // of the one met longest ago. (The walks of a few paragraphs an edit
+  // makes about its own place leave those kept as they are.)
+  if (known != far.end() || std::max(at, hints[0]) - std::min(at, hints[0]) > kFarWalk) {
+    if (known == far.end()) known = far.end() - 1;
+    std::rotate(far.begin(), known, known + 1);
+    far.front() = {e, at};
+  }
+  NoteIndexHint(at);
+  return static_cast<int32_t>(at);
+}
+
+void TDvxRichEditorBase::NoteIndexHint(size_t at) const {
+  // First among the places; the one near it that it stands for, or else
+  // the one found longest ago, leaves.
+  auto& hints = indexHints_;
+  auto near = std::find_if(hints.begin(), hints.end(),
+                           [at](size_t h) { return std::max(h, at) - std::min(h, at) <= kHintReach; });
+  if (near == hints.end()) near = hints.end() - 1;
+  std::move_backward(hints.begin(), near, near + 1);
+  hints.front() = at;
 }
 
 TDvxRichEditorBase::TReportedEdit::TReportedEdit(TDvxRichEditorBase& editor) : editor_(editor) {

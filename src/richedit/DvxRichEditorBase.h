@@ -875,9 +875,15 @@ class TDvxRichEditorBase {
   // The place in listMarks_.At of the last mark at or before index (-1 for
   // none), made current first.
   int32_t ListMarkAtOrBefore(int32_t index) const;
-  // Where IndexOfElement last found an element: edits work near one place,
-  // so the next search starts there instead of at the first element.
-  mutable size_t indexHint_ = 0;
+  // Where IndexOfElement found elements lately, the latest first: edits
+  // work near a few places, so a search starts near them instead of at the
+  // first element.
+  mutable std::array<size_t, 4> indexHints_{};
+  // Elements it had to walk far for, each with where it found it last (a
+  // hint only: the element may have gone since), the latest first.
+  mutable std::array<std::pair<const TREElement*, size_t>, 8> farFound_{};
+  // A place where an element was found or put, as the first hint.
+  void NoteIndexHint(size_t at) const;
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
   std::vector<std::shared_ptr<const TUndoStep>> undoList_;

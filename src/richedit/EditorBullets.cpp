@@ -593,8 +593,12 @@ void TDvxRichEditorBase::RenumberListsIn(const TListSpan& span) {
       continue;
     }
     // A list started between the item before and this one numbers anew.
-    const bool started = previous >= 0 && startedBetween(previous, at);
-    if (started) finish();
+    // No list counts yet after a list's end, nor at the walk's first mark
+    // (the count taken before the walk looked between it and the mark
+    // before): there the items count from where they would all the same,
+    // and the elements between, often pages of text between two lists, are
+    // not looked at.
+    if (listFirst && startedBetween(previous, at)) finish();
     if (!listFirst) listFirst = const_cast<TREElement*>(mark);
     const auto* item = static_cast<const TBulletElement*>(mark);
     if (item->Index != n || item->Type == TBulletType::btCustom) stale = true;
@@ -805,10 +809,7 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
     CopyLook(*start, *f);
     start->Indent = b;
     start->StartIndent = f->Indent;
-    TREElement* st = InsertElementAt(IndexOfElement(f), std::move(start));
-    Selection.SetFromElement(st);
-    Selection.SetFromChar(0);
-    first = static_cast<TBulletElement*>(InsertElementAt(IndexOfElement(st) + 1, NewBullet(type, *f, fontName, b)));
+    auto firstBullet = NewBullet(type, *f, fontName, b);
     for (TREElement* e : collected) {
       e->Indent = b;
       e->Alignment = f->Alignment;
@@ -822,20 +823,32 @@ void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontN
         ++i;
       }
     }
-    // An item's mark after each line break that ends a paragraph with
-    // text, all put in at once.
-    std::vector<TPlacedElement> bullets;
+    // The list's start and first item's mark before the first paragraph,
+    // an item's mark after each line break that ends a paragraph with text,
+    // and the list's end after the last: all put in at once (each put in
+    // apart moves every element after it, to the document's end).
+    std::vector<TPlacedElement> placed;
+    const int32_t from = IndexOfElement(f);
+    placed.emplace_back(from, std::move(start));
+    placed.emplace_back(from, std::move(firstBullet));
     for (size_t i = 1; i + 1 < collected.size(); ++i) {
       TREElement* e = collected[i];
       if (!Is<TLineBreakElement>(e) || Is<TLineBreakElement>(collected[i - 1])) continue;
       const int32_t at = IndexOfElement(e) + 1;
       TREElement* after = ElementAt(at);
-      bullets.emplace_back(at, NewBullet(type, after ? *after : *f, fontName, b));
+      placed.emplace_back(at, NewBullet(type, after ? *after : *f, fontName, b));
     }
-    InsertElementsBefore(std::move(bullets));
     auto end = std::make_unique<TBulletEnd>();
     CopyLook(*end, *f);
-    TREElement* en = InsertElementAt(IndexOfElement(collected.back()) + 1, std::move(end));
+    placed.emplace_back(IndexOfElement(collected.back()) + 1, std::move(end));
+    TREElement* st = placed.front().second.get();
+    TREElement* en = placed.back().second.get();
+    first = static_cast<TBulletElement*>(placed[1].second.get());
+    const int32_t count = ElementCount();
+    InsertElementsBefore(std::move(placed));
+    if (ElementCount() == count) st = en = first = nullptr;  // refused: none went in
+    Selection.SetFromElement(st);
+    Selection.SetFromChar(0);
     Selection.SetToElement(en);
     Selection.SetToChar(1);
     CloseListsAround(st, en);

@@ -105,6 +105,7 @@ void TDvxRichEditorBase::SetSelStart(int32_t v) {
     if (v < b || (v == b && i == ElementCount() - 1)) {
       Selection.FromElement = e;
       Selection.FromChar = v - a;
+      NoteIndexHint(static_cast<size_t>(i));  // the command to come asks where it is
       DoSelectionChanged();
       return;
     }
@@ -121,6 +122,7 @@ void TDvxRichEditorBase::SetSelLength(int32_t l) {
     if (b >= s + l) {
       Selection.ToElement = e;
       Selection.ToChar = s + l - a;
+      NoteIndexHint(static_cast<size_t>(i));
       DoSelectionChanged();
       return;
     }

@@ -476,7 +476,7 @@ void TDvxRichEditorBase::TidyElements() {
     ++w;
   }
   list.resize(w);
-  indexHint_ = 0;
+  indexHints_ = {};
   Modified = true;
   EndUpdate();
   DoChange();

@@ -454,6 +454,57 @@ TEST(Tidy, ARefusedEditLeavesTheRunsAsTheyWere) {
   EXPECT_EQ(Describe(ed), (V{"T:ab", "T:cd"}));
 }
 
+namespace {
+
+// Lets the first `allowed` changes through and refuses the rest.
+class RefusingEditor : public TDvxRichEditorBase {
+ public:
+  int allowed = 1 << 30;
+  int asked = 0;
+
+ protected:
+  bool CanModify() override {
+    ++asked;
+    return allowed-- > 0 && TDvxRichEditorBase::CanModify();
+  }
+};
+
+}  // namespace
+
+// Numbering whose marks are refused once it has begun (the paragraphs have
+// taken the list's indent by then) puts in no mark, and leaves the
+// selection on elements of the document, not on marks that never went in.
+TEST(Lists, NumberingRefusedHalfwayPutsInNoMarkAndLeavesTheSelectionOnTheDocument) {
+  auto fill = [](TDvxRichEditorBase& ed) {
+    for (const char16_t* p : {u"one", u"two", u"three"}) {
+      ed.AddText(p);
+      ed.AddLineBreak();
+    }
+    ed.SelectAll();
+  };
+  // The changes a whole Numbering asks for: the first is the command's
+  // own, the last puts the marks in.
+  RefusingEditor whole;
+  fill(whole);
+  whole.asked = 0;
+  whole.SetSelectionBullets(TBulletType::btNumber);
+  ASSERT_EQ(Describe(whole), (V{"BS", "B0", "T:one", "LB", "B1", "T:two", "LB", "B2", "T:three", "LB", "BE"}));
+  RefusingEditor ed;
+  fill(ed);
+  ed.allowed = whole.asked - 1;
+  ed.SetSelectionBullets(TBulletType::btNumber);
+  EXPECT_EQ(Describe(ed), (V{"T:one", "LB", "T:two", "LB", "T:three", "LB"}));
+  EXPECT_GT(ed.ElementAt(0)->Indent, 0);  // it got as far as the marks
+  for (const TREElement* e : {ed.Selection.FromElement, ed.Selection.ToElement, ed.Caret.Element}) {
+    if (e) {
+      EXPECT_GE(ed.IndexOfElement(e), 0);
+    }
+  }
+  // The selection was to go from the list's start to its end: with neither
+  // in, it holds nothing.
+  EXPECT_EQ(plat::ToUtf8(ed.SelectedText()), "");
+}
+
 TEST(NativeFile, LoadFromFileReplacesTheDocumentAndIsOneUndoStep) {
   TDvxRichEditorBase src;
   src.AddText(u"saved");

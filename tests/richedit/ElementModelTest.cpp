@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
 #include "platform/graphics/Bitmap.h"
 #include "richedit/DocumentState.h"
 #include "richedit/DvxRichEditorBase.h"
@@ -169,6 +174,84 @@ TEST(ElementModel, ListNavigation) {
   // The first Add put the caret on the first element.
   EXPECT_EQ(ed.Caret.Element, a);
   EXPECT_EQ(ed.Caret.CharIndex, 0);
+}
+
+namespace {
+
+struct TLookupEditor : TDvxRichEditorBase {
+  using TDvxRichEditorBase::TakeElement;
+  using TDvxRichEditorBase::TakeElements;
+};
+
+}  // namespace
+
+// Where an element stands is found wherever the elements looked for last
+// stood: next to them, far from them, at a few places asked about again and
+// again (a caret and a selection's ends far apart), after elements went in
+// or out before them, after most of the document went (the places found
+// before stand past its end), and not at all once the element is gone.
+TEST(ElementModel, IndexOfElementAgreesWithAWalkWhereverTheLastLookupsWere) {
+  TLookupEditor ed;
+  for (int i = 0; i < 4000; ++i) {
+    ed.AddText(u"word ");
+    if (i % 3 == 2) ed.AddLineBreak();
+  }
+  std::mt19937 random(11);
+  auto pick = [&](size_t n) { return static_cast<int32_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+  auto walk = [&](const TREElement* e) {
+    const auto& c = ed.Elements();
+    for (size_t i = 0; i < c.size(); ++i)
+      if (c[i].get() == e) return static_cast<int32_t>(i);
+    return -1;
+  };
+  // Taken out and held, so that no element put in later has its address.
+  std::vector<std::unique_ptr<TREElement>> gone;
+  std::vector<TREElement*> often = {ed.ElementAt(3), ed.ElementAt(2500), ed.ElementAt(5200)};
+  int32_t last = 0;
+  auto check = [&](const TREElement* e, int step) {
+    const int32_t at = walk(e);
+    ASSERT_EQ(ed.IndexOfElement(e), at) << "step " << step;
+    if (at >= 0) last = at;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const int32_t n = ed.ElementCount();
+    switch (pick(8)) {
+      case 0: {  // one put in anywhere, and asked for at once
+        TREElement* e = ed.InsertElementAt(pick(static_cast<size_t>(n) + 1), std::make_unique<TTextElement>());
+        check(e, step);
+        break;
+      }
+      case 1: {  // one taken out: held, or freed (its address may come back)
+        TREElement* e = ed.ElementAt(pick(static_cast<size_t>(n)));
+        auto owned = ed.TakeElement(e);
+        for (TREElement*& o : often)
+          if (o == e) o = ed.ElementAt(pick(static_cast<size_t>(ed.ElementCount())));
+        if (pick(2) == 0) gone.push_back(std::move(owned));
+        break;
+      }
+      case 2:
+      case 3:
+        check(often[static_cast<size_t>(pick(often.size()))], step);
+        break;
+      case 4:
+        if (!gone.empty()) check(gone[static_cast<size_t>(pick(gone.size()))].get(), step);
+        break;
+      case 5:
+        check(ed.ElementAt(pick(static_cast<size_t>(n))), step);
+        break;
+      default:  // next to the last one found, either way
+        check(ed.ElementAt(std::clamp(last + pick(400) - 200, 0, n - 1)), step);
+        break;
+    }
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  // Most of the document goes, the places found lately with it.
+  check(ed.ElementAt(ed.ElementCount() - 1), 0);
+  for (auto& e : ed.TakeElements(300, ed.ElementCount() - 300)) gone.push_back(std::move(e));
+  for (const TREElement* e : often) check(e, -1);
+  for (int32_t i = 0; i < ed.ElementCount(); i += 7) check(ed.ElementAt(i), -1);
+  check(ed.ElementAt(ed.ElementCount() - 1), -1);
+  check(gone.back().get(), -1);
 }
 
 TEST(ElementModel, EditorAssignCopiesDisplaySettingsOnly) {
