@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "richedit/DocumentState.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/RichEditorIO.h"
@@ -622,6 +624,41 @@ TEST(UndoCopies, AStepThatDiffersOnlyInWhatNothingShowsIsPassedOver) {
         ed.Undo();
         EXPECT_EQ(StatesOf(ed), c.shows ? atStep : changed);
       }
+}
+
+// Whether a paragraph end before a list's first item stands outside every
+// list is told by the elements before it: a list's end or an item, or the
+// document's start within some thousands of elements. Further down a long
+// document without lists it is not told, and the end's indent counts as
+// shown (the saves write it differently inside a list).
+TEST(UndoCopies, AParagraphEndsIndentBeforeAListIsPassedOverWhereItsPlaceOutsideListsIsTold) {
+  for (const size_t runs : {size_t{100}, size_t{5000}}) {
+    SCOPED_TRACE(std::to_string(runs) + " paragraphs before");
+    std::vector<std::unique_ptr<TREElement>> a, b;
+    for (auto* doc : {&a, &b}) {
+      for (size_t k = 0; k < runs; ++k) {
+        auto text = std::make_unique<TTextElement>();
+        text->Text = u"line";
+        doc->push_back(std::move(text));
+        doc->push_back(std::make_unique<TLineBreakElement>());
+      }
+      doc->push_back(std::make_unique<TBulletStart>());
+      auto item = std::make_unique<TBulletElement>();
+      item->Indent = 24;
+      doc->push_back(std::move(item));
+      auto text = std::make_unique<TTextElement>();
+      text->Text = u"item";
+      text->Indent = 24;
+      doc->push_back(std::move(text));
+      doc->push_back(std::make_unique<TBulletEnd>());
+    }
+    // The last line's paragraph end takes the item's indent in one.
+    const size_t end = 2 * runs - 1;
+    b[end]->Indent = 24;
+    const TUndoStep::TElementAt atA = [&](size_t i) -> const TREElement* { return a[i].get(); };
+    const TUndoStep::TElementAt atB = [&](size_t i) -> const TREElement* { return b[i].get(); };
+    EXPECT_EQ(TUndoStep::LooksAlike(atA, a.size(), end - 1, end + 1, atB, b.size(), end - 1, end + 1), runs < 1000);
+  }
 }
 
 }  // namespace
