@@ -167,22 +167,26 @@ struct TShownPiece {
   UString Text;
 };
 
+// A line break that is no rule (a rule is drawn wherever it stands).
+bool IsParagraphEnd(const TREElement* e) { return IsLineBreak(e) && !Is<TLineElement>(e); }
+
+// Whether e writes no alignment or font of its own after the element
+// before it: the saves write them where they change, a paragraph end's too.
+bool InLookOf(const TREElement& e, const TREElement& before) {
+  return e.Alignment == before.Alignment && e.Font.Family == before.Font.Family && e.FontSize() == before.FontSize();
+}
+
 // A line break that ends the document after a line's text starts no line
 // that shows, nor one after which only list ends follow (the last item's
 // break before its list's end at the document's end); a text save ends its
 // last line either way. (After an empty line, or anywhere else, a paragraph
 // end is a line of the text a save writes, whatever the layout draws.)
 bool DrawsNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
-  // (A rule is drawn wherever it stands.)
   const TREElement* e = at(i);
-  if (!IsLineBreak(e) || Is<TLineElement>(e)) return false;
+  if (!IsParagraphEnd(e)) return false;
   const TREElement* before = i > 0 ? at(i - 1) : nullptr;
   if (!Is<TTabElement>(before) && !(Is<TTextElement>(before) && !before->Text.empty())) return false;
-  // Saves write an indent, alignment or font where it changes, a last
-  // paragraph end's too.
-  if (e->Indent != before->Indent || e->Alignment != before->Alignment || e->Font.Family != before->Font.Family ||
-      e->FontSize() != before->FontSize())
-    return false;
+  if (e->Indent != before->Indent || !InLookOf(*e, *before)) return false;
   size_t j = i + 1;
   while (j < count && Is<TBulletEnd>(at(j))) ++j;
   return j == count;
@@ -216,6 +220,26 @@ bool EmptyStartWithinList(const TUndoStep::TElementAt& at, size_t count, size_t 
   const TREElement *start = at(i), *item = at(i + 2);
   return start->Font == item->Font && start->Alignment == at(i - 1)->Alignment &&
          start->Alignment == item->Alignment && !OutsideLists(at, i);
+}
+
+// A paragraph end after a line's text, or one that makes an empty line,
+// places nothing with its indent: the saves write that indent after the
+// paragraph's end, where the next line's first run, or its first item
+// outside a list, writes its own. Where the end's indent is that of the
+// element before or after it, and it writes no alignment or font of its
+// own (it would write them after its indent, or without one), they write
+// the same.
+bool IndentPlacesNothing(const TUndoStep::TElementAt& at, size_t count, size_t i) {
+  const TREElement* e = at(i);
+  if (!IsParagraphEnd(e) || i == 0) return false;
+  const TREElement* before = at(i - 1);
+  if ((!Is<TTextElement>(before) && !IsParagraphEnd(before)) || !InLookOf(*e, *before)) return false;
+  size_t k = i + 1;
+  if (k + 1 < count && Is<TBulletStart>(at(k)) && Is<TBulletElement>(at(k + 1))) ++k;
+  if (k >= count) return false;
+  const TREElement* after = at(k);
+  if (!Is<TTextElement>(after) && !(Is<TBulletElement>(after) && OutsideLists(at, i))) return false;
+  return e->Indent == before->Indent || e->Indent == after->Indent;
 }
 
 std::vector<TShownPiece> ShownPieces(const TUndoStep::TElementAt& at, size_t count, size_t from, size_t to) {
@@ -270,29 +294,7 @@ bool TUndoStep::LooksAlike(const TElementAt& a, size_t aCount, size_t aFrom, siz
     };
     const bool startBeforeItem = Is<TBulletStart>(p.Element) && Is<TBulletStart>(q.Element) &&
                                  placesNothing(a, aCount, p.At) && placesNothing(b, bCount, q.At);
-    // A paragraph end after a line's text, or one that makes an empty
-    // line, places nothing: the saves write its indent after the
-    // paragraph's end, where the next line's first run, or its first
-    // item outside a list, writes its own. Where the end's indent is that
-    // of the element before or after it, they write the same.
-    auto breakBetweenRuns = [](const TElementAt& at, size_t count, size_t i) {
-      const auto plainBreak = [](const TREElement* e) { return Is<TLineBreakElement>(e) && !Is<TLineElement>(e); };
-      const TREElement* e = at(i);
-      if (!plainBreak(e) || i == 0) return false;
-      // (An alignment or font of its own it would write after its indent,
-      // or without one.)
-      const TREElement* before = at(i - 1);
-      if ((!Is<TTextElement>(before) && !plainBreak(before)) || e->Alignment != before->Alignment ||
-          e->Font.Family != before->Font.Family || e->FontSize() != before->FontSize())
-        return false;
-      size_t k = i + 1;
-      if (k + 1 < count && Is<TBulletStart>(at(k)) && Is<TBulletElement>(at(k + 1))) ++k;
-      if (k >= count) return false;
-      const TREElement* after = at(k);
-      if (!Is<TTextElement>(after) && !(Is<TBulletElement>(after) && OutsideLists(at, i))) return false;
-      return e->Indent == before->Indent || e->Indent == after->Indent;
-    };
-    const bool breakAfterText = breakBetweenRuns(a, aCount, p.At) && breakBetweenRuns(b, bCount, q.At);
+    const bool breakAfterText = IndentPlacesNothing(a, aCount, p.At) && IndentPlacesNothing(b, bCount, q.At);
     if (!p.Element->SameState(*WithLettersOf(*q.Element, *p.Element, startBeforeItem || breakAfterText)))
       return false;
   }
