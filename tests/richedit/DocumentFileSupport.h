@@ -1,7 +1,9 @@
 #pragma once
 // What the tests of documents read from files share: a file's bytes as
-// text, an RTF file as the editor's own stream, how many elements of a kind
+// text, an RTF file as the editor's own stream, what a document saves, how many elements of a kind
 // a document holds, and a document's paragraphs as files carry them.
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <ostream>
@@ -19,6 +21,28 @@ namespace richedit::test {
 inline std::string ReadFileText(const std::filesystem::path& path) {
   plat::TBytes b = plat::ReadFileBytes(path);
   return std::string(b.begin(), b.end());
+}
+
+// A document as a save of the given component writes it (a save joins the
+// document's equal neighbouring runs: tests that compare documents save
+// copies).
+template <typename IO>
+std::string SavedAs(TDvxRichEditorBase& doc) {
+  IO io;
+  io.SetRichEditor(&doc);
+  plat::TMemoryStream out;
+  io.Save(out);
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+}
+
+// The text file a document saves as.
+inline std::string SavedText(TDvxRichEditorBase& doc) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("dvx_saved_text_" + std::to_string(::getpid()) + ".txt");
+  doc.SaveToText(file, TTextEncoding::UTF8);
+  std::string text = ReadFileText(file);
+  std::filesystem::remove(file);
+  return text;
 }
 
 // The document of an RTF file in the editor's own stream, as the documents

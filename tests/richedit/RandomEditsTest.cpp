@@ -10,7 +10,6 @@
 // edits on every run. After every step the document saved as RTF reads back
 // with the paragraphs, list levels and labels the editor shows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,16 +75,6 @@ std::string ListNumberFaults(const TDvxRichEditorBase& ed) {
   return faults;
 }
 
-// A document as a save of the given component writes it.
-template <typename IO>
-std::string SavedAs(TDvxRichEditorBase& doc) {
-  IO io;
-  io.SetRichEditor(&doc);
-  plat::TMemoryStream out;
-  io.Save(out);
-  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
-}
-
 // What the document saves: its RTF, written from a copy (a save joins the
 // document's equal neighbouring runs, which would change what is compared).
 std::string SavedRtf(TDvxRichEditor& ed) {
@@ -93,14 +82,6 @@ std::string SavedRtf(TDvxRichEditor& ed) {
   copy.KeepNoUndo();
   ed.CopyDocumentTo(copy);
   return SavedAs<TDvxRichEditorRTFIO>(copy);
-}
-
-// The text file a document saves as.
-std::string SavedText(TDvxRichEditorBase& doc) {
-  const std::filesystem::path file =
-      std::filesystem::path(::testing::TempDir()) / ("random_edits_save_" + std::to_string(::getpid()) + ".txt");
-  doc.SaveToText(file, TTextEncoding::UTF8);
-  return ReadFileText(file);
 }
 
 // Its saves in the other forms a user keeps it in: HTML and text.

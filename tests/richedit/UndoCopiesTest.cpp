@@ -3,9 +3,7 @@
 // of any kept property makes a new copy, and a cleared undo list lets the
 // copies go.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "richedit/DocumentFileSupport.h"
 #include "richedit/DocumentState.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
@@ -480,23 +479,9 @@ std::string SavesOf(TDvxRichEditorBase& ed) {
   TDvxRichEditorBase copy;
   copy.KeepNoUndo();
   ed.CopyDocumentTo(copy);
-  std::string out;
-  auto save = [&](TDvxRichEditorIO& io) {
-    io.SetRichEditor(&copy);
-    plat::TMemoryStream stream;
-    io.Save(stream);
-    out.append(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-    out += "\n---\n";
-  };
-  TDvxRichEditorRTFIO rtf;
-  TDvxRichEditorHTMLIO html;
-  save(rtf);
-  save(html);
-  const std::filesystem::path file =
-      std::filesystem::path(::testing::TempDir()) / ("undo_copies_save_" + std::to_string(::getpid()) + ".txt");
-  copy.SaveToText(file, TTextEncoding::UTF8);
-  const plat::TBytes text = plat::ReadFileBytes(file);
-  return out + std::string(text.begin(), text.end());
+  std::string out = SavedAs<TDvxRichEditorRTFIO>(copy) + "\n---\n";
+  out += SavedAs<TDvxRichEditorHTMLIO>(copy) + "\n---\n";
+  return out + SavedText(copy);
 }
 
 // A step taken, then the document changed in one way: where the change
